@@ -1,0 +1,24 @@
+// Program-wide state set from the command line, and the words that set it.
+#pragma once
+
+#include <cstdint>
+
+struct ProgramOptions {
+  int recording;            // /REC
+  const char* output_path;  // recording file; "DEMO.AVI" unless /REC names one
+  int recorder_flags;       // bit 0: /FAST
+  unsigned time_limit;      // /TIME, seconds; 0 = none
+  unsigned fade_length;     // /FADE, seconds; default 3
+  int idle;                 // 0 after /NOIDLE
+};
+
+constexpr int RECORDER_FLAG_FAST = 1;
+
+extern ProgramOptions program_options;
+extern int recording;                // program_options.recording, read by the sequencer
+extern int time_limit_set;           // recording with a non-zero time limit
+extern volatile int quit_requested;  // once non-zero the main loop ends
+
+unsigned parse_time_arg(const char* text);
+// Fills options from the words after the program name; unknown words are skipped.
+void parse_options(int argc, char** argv, ProgramOptions* options);
