@@ -1,0 +1,80 @@
+// The recording file's byte-level writer: a RIFF AVI 1.0 file with one ZMBV video stream
+// (320x200, 70 frames per second) and one 16-bit mono 22050 Hz PCM stream, one video and one
+// audio chunk per frame, an idx1 index, and a header whose sizes and counts are patched at the
+// end. Leans on the C library's buffered stream I/O (through dos_fopen) and nothing else.
+//
+// One writer exists in the program. It keeps one result code in which the first failure wins;
+// once it is set, writes and chunks do nothing, so the file stays as it was at the failure.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+
+// Result codes of a recording (the writer's `error`).
+constexpr int32_t RECORDER_OK = 0;
+constexpr int32_t RECORDER_ERROR_CREATE = 1;      // the output file cannot be created
+constexpr int32_t RECORDER_ERROR_MEMORY = 2;      // a buffer or the index cannot be allocated
+constexpr int32_t RECORDER_ERROR_WRITE = 3;       // a write, seek or flush failed
+constexpr int32_t RECORDER_ERROR_SIZE_LIMIT = 4;  // the file passed the 2 GB guard
+
+constexpr uint32_t AVI_IO_BUFFER_BYTES = 65536;
+constexpr uint32_t AVI_MOVI_BASE = 322;          // file offset of the "movi" list type
+constexpr uint32_t AVI_HEADER_BYTES = 326;       // the first movi chunk starts here
+constexpr uint32_t AVI_FLAG_KEY_FRAME = 0x10;    // idx1 flag: key frame / audio chunk
+constexpr uint32_t AVI_INDEX_GROWTH = 4096;      // entries added each time the index fills
+constexpr uint32_t AVI_AUDIO_SAMPLES_PER_FRAME = 315;  // 22050 Hz / 70 frames per second
+constexpr uint32_t AVI_AUDIO_CHUNK_BYTES = AVI_AUDIO_SAMPLES_PER_FRAME * 2;
+
+// One idx1 entry, laid out exactly as in the file.
+struct AviIndexEntry {
+  char id[4];       // chunk id, e.g. "00dc"
+  uint32_t flags;   // AVI_FLAG_KEY_FRAME or 0
+  uint32_t offset;  // chunk header position minus AVI_MOVI_BASE
+  uint32_t size;    // data size without chunk header and pad byte
+};
+
+struct AviWriter {
+  FILE* file;                    // the open output stream, or null
+  uint8_t* io_buffer;            // AVI_IO_BUFFER_BYTES, the stream's full buffer
+  int32_t error;                 // result code; the first failure wins
+  uint32_t position;             // bytes written so far = current end of the file
+  AviIndexEntry* index;          // heap array of index_capacity entries
+  uint32_t index_count;
+  uint32_t index_capacity;
+  uint32_t largest_chunk;        // largest movi chunk data size (video or audio)
+  uint32_t largest_video_chunk;  // largest 00dc data size
+  // Header fields filled in at close, recorded while the header is written.
+  uint32_t riff_size_at;
+  uint32_t max_bytes_per_second_at;
+  uint32_t total_frames_at;
+  uint32_t suggested_buffer_at;
+  uint32_t video_length_at;
+  uint32_t video_buffer_at;
+  uint32_t audio_length_at;
+  uint32_t audio_buffer_at;
+  uint32_t movi_size_at;
+  uint32_t movi_type_at;         // base of every index offset
+};
+
+extern AviWriter avi_writer;
+
+void avi_set_error(int32_t code);
+void avi_write_bytes(const void* data, uint32_t count);
+void avi_write_u8(uint32_t value);
+void avi_write_u16(uint32_t value);
+void avi_write_u32(uint32_t value);
+void avi_write_fourcc(const char* text);
+void avi_patch_u32(uint32_t file_offset, uint32_t value);
+int avi_index_add(const char* chunk_id, uint32_t flags, uint32_t offset, uint32_t size);
+void avi_write_chunk(const char* chunk_id, const void* data, uint32_t size, uint32_t flags);
+void avi_write_headers();
+
+// Resets the writer, allocates its I/O buffer and creates the file (mode "wb") with that buffer
+// attached. Returns 0, RECORDER_ERROR_MEMORY or RECORDER_ERROR_CREATE (also kept in `error`);
+// on failure nothing stays allocated.
+int32_t avi_open(const char* path);
+// The file's part of closing a recording: the index and the patched header (skipped after a
+// write failure), the flush, closing the stream, freeing the I/O buffer and the index.
+void avi_finish(uint32_t frames, uint32_t samples);
+// Closes the stream without finishing the file (a recording that never started) and frees.
+void avi_discard();

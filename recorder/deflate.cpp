@@ -1,0 +1,216 @@
+// Fixed-Huffman Deflate writer with a two-candidate matcher (see deflate.h). The code tables are
+// those of RFC 1951 section 3.2.6, kept bit-reversed so a code goes into the stream in one OR.
+#include "recorder/deflate.h"
+
+#include <cstring>
+
+#include "recorder/avi.h"
+
+DeflateWriter deflate_writer;
+
+namespace {
+
+// RFC 1951 section 3.2.5: length codes 257..285 and distance codes 0..29.
+constexpr uint16_t LENGTH_BASE[29] = {3,  4,  5,  6,  7,  8,  9,  10, 11,  13,  15,  17,  19,  23, 27,
+                                      31, 35, 43, 51, 59, 67, 83, 99, 115, 131, 163, 195, 227, 258};
+constexpr uint8_t LENGTH_EXTRA[29] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2,
+                                      2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0};
+constexpr uint16_t DIST_BASE[30] = {1,   2,   3,   4,   5,   7,    9,    13,   17,   25,
+                                    33,  49,  65,  97,  129, 193,  257,  385,  513,  769,
+                                    1025, 1537, 2049, 3073, 4097, 6145, 8193, 12289, 16385, 24577};
+constexpr uint8_t DIST_EXTRA[30] = {0, 0, 0, 0, 1, 1, 2, 2,  3,  3,  4,  4,  5,  5,  6,
+                                    6, 7, 7, 8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13, 13};
+
+constexpr uint32_t reverse_bits(uint32_t code, int count) {
+  uint32_t r = 0;
+  for (int i = 0; i < count; i++) r |= ((code >> i) & 1u) << (count - 1 - i);
+  return r;
+}
+
+// Fixed Huffman code of literal/length symbol v: (code, bit count), most significant bit first.
+constexpr void fixed_code(uint32_t v, uint32_t* code, int* count) {
+  if (v < 144) { *code = 0x30 + v; *count = 8; }
+  else if (v < 256) { *code = 0x190 + (v - 144); *count = 9; }
+  else if (v < 280) { *code = v - 256; *count = 7; }
+  else { *code = 0xC0 + (v - 280); *count = 8; }
+}
+
+struct Tables {
+  uint16_t literal_bits[288];  // bit-reversed code of each literal/length symbol
+  uint8_t literal_count[288];
+  uint32_t length_bits[259];   // match length 3..258: symbol code and extra bits, stream order
+  uint8_t length_count[259];
+};
+
+constexpr Tables make_tables() {
+  Tables t{};
+  for (uint32_t v = 0; v < 288; v++) {
+    uint32_t code = 0;
+    int count = 0;
+    fixed_code(v, &code, &count);
+    t.literal_bits[v] = uint16_t(reverse_bits(code, count));
+    t.literal_count[v] = uint8_t(count);
+  }
+  for (uint32_t length = 3; length <= 258; length++) {
+    int i = 28;
+    while (LENGTH_BASE[i] > length) i--;
+    uint32_t bits = t.literal_bits[257 + i];
+    int count = t.literal_count[257 + i];
+    bits |= (length - LENGTH_BASE[i]) << count;
+    count += LENGTH_EXTRA[i];
+    t.length_bits[length] = bits;
+    t.length_count[length] = uint8_t(count);
+  }
+  return t;
+}
+
+constexpr Tables TABLES = make_tables();
+
+inline uint64_t load64(const uint8_t* p) {
+  uint64_t v;
+  memcpy(&v, p, 8);
+  return v;
+}
+
+// Number of equal bytes at a[0..] and b[0..], at most limit.
+inline uint32_t match_length(const uint8_t* a, const uint8_t* b, uint32_t limit) {
+  uint32_t n = 0;
+  while (n + 8 <= limit) {
+    uint64_t diff = load64(a + n) ^ load64(b + n);
+    if (diff != 0) return n + uint32_t(__builtin_ctzll(diff) >> 3);
+    n += 8;
+  }
+  while (n < limit && a[n] == b[n]) n++;
+  return n;
+}
+
+}  // namespace
+
+void deflate_reset() {
+  deflate_writer.fill = 0;
+  deflate_writer.bit_buffer = 0;
+  deflate_writer.bit_count = 0;
+}
+
+void deflate_flush_output() {
+  DeflateWriter& d = deflate_writer;
+  if (d.fill > 0) avi_write_bytes(d.staging, uint32_t(d.fill));
+  d.fill = 0;
+}
+
+void deflate_put_byte(uint32_t b) {
+  DeflateWriter& d = deflate_writer;
+  d.staging[d.fill++] = uint8_t(b);
+  if (d.fill == DEFLATE_STAGING_BYTES) deflate_flush_output();
+}
+
+void deflate_put_bits(uint32_t value, int count) {
+  DeflateWriter& d = deflate_writer;
+  d.bit_buffer |= value << d.bit_count;
+  d.bit_count += count;
+  while (d.bit_count >= 8) {
+    deflate_put_byte(d.bit_buffer & 0xFF);
+    d.bit_buffer >>= 8;
+    d.bit_count -= 8;
+  }
+}
+
+void deflate_put_code(uint32_t code, int count) { deflate_put_bits(reverse_bits(code, count), count); }
+
+void deflate_put_literal(uint32_t symbol) {
+  deflate_put_bits(TABLES.literal_bits[symbol], TABLES.literal_count[symbol]);
+}
+
+// Distance code of a distance 1..32768: the last entry of the base table not above it.
+static int distance_code(uint32_t distance) {
+  if (distance <= 4) return int(distance) - 1;
+  uint32_t v = distance - 1;
+  int top = 31 - __builtin_clz(v);
+  return 2 * top + int((v >> (top - 1)) & 1);
+}
+
+void deflate_put_match(uint32_t length, uint32_t distance) {
+  deflate_put_bits(TABLES.length_bits[length], TABLES.length_count[length]);
+  int j = distance_code(distance);
+  deflate_put_bits(reverse_bits(uint32_t(j), 5) | ((distance - DIST_BASE[j]) << 5), 5 + DIST_EXTRA[j]);
+}
+
+void deflate_begin_fixed_block() {
+  deflate_put_bits(0, 1);  // not the final block
+  deflate_put_bits(1, 2);  // fixed Huffman codes
+}
+
+void deflate_align() {
+  if (deflate_writer.bit_count > 0) deflate_put_bits(0, 8 - deflate_writer.bit_count);
+}
+
+void deflate_sync_flush() {
+  deflate_put_literal(256);  // end of block
+  deflate_put_bits(0, 1);    // not final
+  deflate_put_bits(0, 2);    // stored block
+  deflate_align();
+  deflate_put_byte(0x00);
+  deflate_put_byte(0x00);
+  deflate_put_byte(0xFF);
+  deflate_put_byte(0xFF);
+  deflate_flush_output();
+}
+
+void deflate_compress_buffer(const uint8_t* data, const uint8_t* reference, uint32_t length) {
+  // The bit writer is kept in locals over the whole buffer: with at most 7 bits pending and at
+  // most 18 bits per put, 32 bits never overflow.
+  DeflateWriter& d = deflate_writer;
+  uint32_t bits = d.bit_buffer;
+  int count = d.bit_count;
+  uint8_t* out = d.staging;
+  int32_t fill = d.fill;
+  auto put = [&](uint32_t value, int n) {
+    bits |= value << count;
+    count += n;
+    while (count >= 8) {
+      out[fill++] = uint8_t(bits);
+      bits >>= 8;
+      count -= 8;
+      if (fill == DEFLATE_STAGING_BYTES) {
+        d.fill = fill;
+        deflate_flush_output();
+        fill = 0;
+      }
+    }
+  };
+  const int dist_code_4 = distance_code(4);
+  const int dist_code_ref = distance_code(length);
+  const uint32_t dist4_bits = reverse_bits(uint32_t(dist_code_4), 5);
+  const uint32_t ref_bits =
+      reverse_bits(uint32_t(dist_code_ref), 5) | ((length - DIST_BASE[dist_code_ref]) << 5);
+  const int ref_count = 5 + DIST_EXTRA[dist_code_ref];
+
+  uint32_t pos = 0;
+  while (pos < length) {
+    uint32_t limit = length - pos;
+    if (limit > DEFLATE_MAX_MATCH) limit = DEFLATE_MAX_MATCH;
+    uint32_t best = 0;
+    bool from_reference = false;
+    if (pos >= 4) best = match_length(data + pos, data + pos - 4, limit);
+    if (reference != nullptr) {
+      uint32_t m = match_length(data + pos, reference + pos, limit);
+      if (m > best) {  // a tie keeps distance 4
+        best = m;
+        from_reference = true;
+      }
+    }
+    if (best < 3) {
+      uint32_t v = data[pos];
+      put(TABLES.literal_bits[v], TABLES.literal_count[v]);
+      pos++;
+      continue;
+    }
+    put(TABLES.length_bits[best], TABLES.length_count[best]);
+    if (from_reference) put(ref_bits, ref_count);
+    else put(dist4_bits, 5);
+    pos += best;
+  }
+  d.bit_buffer = bits;
+  d.bit_count = count;
+  d.fill = fill;
+}

@@ -1,0 +1,141 @@
+// ZMBV encoder (see zmbv.h). A key frame starts a new zlib stream; every frame ends on a
+// sync-flush boundary, so a decoder inflates each chunk on its own and the stream is never
+// finished (no final block, no Adler-32).
+#include "recorder/zmbv.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <utility>
+
+#include "recorder/avi.h"
+#include "recorder/deflate.h"
+
+ZmbvEncoder zmbv_encoder;
+
+int zmbv_alloc() {
+  ZmbvEncoder& z = zmbv_encoder;
+  zmbv_free();
+  z.current = static_cast<uint8_t*>(calloc(ZMBV_FRAME_BYTES, 1));
+  z.previous = static_cast<uint8_t*>(calloc(ZMBV_FRAME_BYTES, 1));
+  z.rows[0] = static_cast<uint8_t*>(calloc(ZMBV_ROW_BYTES, 1));
+  z.rows[1] = static_cast<uint8_t*>(calloc(ZMBV_ROW_BYTES, 1));
+  if (!z.current || !z.previous || !z.rows[0] || !z.rows[1]) {
+    zmbv_free();
+    return 0;
+  }
+  return 1;
+}
+
+void zmbv_free() {
+  ZmbvEncoder& z = zmbv_encoder;
+  free(z.current);
+  free(z.previous);
+  free(z.rows[0]);
+  free(z.rows[1]);
+  z = ZmbvEncoder{};
+}
+
+void zmbv_swap_frames() { std::swap(zmbv_encoder.current, zmbv_encoder.previous); }
+
+void zmbv_convert_frame(const uint8_t* frame8, const uint8_t* palette, uint32_t level) {
+  uint32_t table[256];
+  uint8_t* entry = reinterpret_cast<uint8_t*>(table);
+  for (int i = 0; i < 256; i++) {
+    for (int c = 0; c < 3; c++) {
+      uint32_t v = palette[i * 3 + c] & 63;
+      uint32_t expanded = (v << 2) | (v >> 4);  // 6-bit DAC value to 8 bits: 63 -> 255
+      entry[i * 4 + 2 - c] = uint8_t((level * expanded) >> 8);  // stored blue, green, red
+    }
+    entry[i * 4 + 3] = 0;
+  }
+  uint8_t* out = zmbv_encoder.current;
+  for (int p = 0; p < ZMBV_WIDTH * ZMBV_HEIGHT; p++) memcpy(out + p * 4, &table[frame8[p]], 4);
+}
+
+static int block_rows(int by) {
+  int rows = ZMBV_HEIGHT - by * ZMBV_BLOCK;
+  return rows < ZMBV_BLOCK ? rows : ZMBV_BLOCK;  // the bottom block row has 8
+}
+
+static void encode_key() {
+  static const uint8_t header[9] = {
+      0x01,        // key frame
+      0, 1,        // format version 0.1
+      1,           // zlib compression
+      8,           // 32 bits per pixel
+      16, 16,      // block size
+      0x78, 0x01,  // zlib header: 32 KB window, fastest level
+  };
+  for (uint8_t b : header) deflate_put_byte(b);
+  deflate_begin_fixed_block();
+  const uint8_t* frame = zmbv_encoder.current;
+  for (int y = 0; y < ZMBV_HEIGHT; y++) {
+    const uint8_t* row = frame + y * ZMBV_ROW_BYTES;
+    deflate_compress_buffer(row, y > 0 ? row - ZMBV_ROW_BYTES : nullptr, ZMBV_ROW_BYTES);
+  }
+}
+
+static void encode_delta() {
+  ZmbvEncoder& z = zmbv_encoder;
+  constexpr uint32_t BLOCK_ROW_BYTES = ZMBV_BLOCK * 4;  // 64
+  deflate_put_byte(0x00);  // delta frame, no palette
+  deflate_begin_fixed_block();
+  uint8_t table[ZMBV_TABLE_BYTES];
+  memset(table, 0, sizeof table);
+  for (int by = 0; by < ZMBV_BLOCKS_Y; by++) {
+    for (int bx = 0; bx < ZMBV_BLOCKS_X; bx++) {
+      uint32_t start = uint32_t(by * ZMBV_BLOCK) * ZMBV_ROW_BYTES + uint32_t(bx) * BLOCK_ROW_BYTES;
+      for (int r = 0; r < block_rows(by); r++) {
+        uint32_t at = start + uint32_t(r) * ZMBV_ROW_BYTES;
+        if (memcmp(z.current + at, z.previous + at, BLOCK_ROW_BYTES) != 0) {
+          table[(by * ZMBV_BLOCKS_X + bx) * 2] = 1;  // vector (0, 0), XOR data follows
+          break;
+        }
+      }
+    }
+  }
+  deflate_compress_buffer(table, nullptr, ZMBV_TABLE_BYTES);
+  int free_row = 0;
+  for (int by = 0; by < ZMBV_BLOCKS_Y; by++) {
+    for (int bx = 0; bx < ZMBV_BLOCKS_X; bx++) {
+      if (!table[(by * ZMBV_BLOCKS_X + bx) * 2]) continue;
+      uint32_t start = uint32_t(by * ZMBV_BLOCK) * ZMBV_ROW_BYTES + uint32_t(bx) * BLOCK_ROW_BYTES;
+      const uint8_t* reference = nullptr;
+      for (int r = 0; r < block_rows(by); r++) {
+        uint32_t at = start + uint32_t(r) * ZMBV_ROW_BYTES;
+        uint8_t* x = z.rows[free_row];
+        for (uint32_t i = 0; i < BLOCK_ROW_BYTES; i += 8) {
+          uint64_t a, b;
+          memcpy(&a, z.current + at + i, 8);
+          memcpy(&b, z.previous + at + i, 8);
+          a ^= b;
+          memcpy(x + i, &a, 8);
+        }
+        deflate_compress_buffer(x, reference, BLOCK_ROW_BYTES);
+        reference = x;
+        free_row ^= 1;
+      }
+    }
+  }
+}
+
+void zmbv_encode_frame(int key) {
+  AviWriter& w = avi_writer;
+  if (w.error != 0) return;
+  uint32_t chunk_start = w.position;
+  avi_write_fourcc("00dc");
+  avi_write_u32(0);  // filled in once the size is known
+  uint32_t data_start = w.position;
+  deflate_reset();
+  if (key) encode_key();
+  else encode_delta();
+  deflate_sync_flush();
+  uint32_t size = w.position - data_start;
+  if (size & 1) avi_write_u8(0);
+  avi_patch_u32(data_start - 4, size);
+  if (w.error != 0) return;
+  if (avi_index_add("00dc", key ? AVI_FLAG_KEY_FRAME : 0, chunk_start - AVI_MOVI_BASE, size)) {
+    if (size > w.largest_chunk) w.largest_chunk = size;
+    if (size > w.largest_video_chunk) w.largest_video_chunk = size;
+  }
+}

@@ -1,0 +1,244 @@
+// Helpers for the recorder tests: reading back a written file, its little-endian fields and its
+// idx1 index; inflating ZMBV chunks with zlib; and a symbol-level reader of fixed-Huffman
+// Deflate bits, so tests can see which literals and matches an encoder chose.
+#pragma once
+
+#include <zlib.h>
+
+#include <cstdint>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace rectest {
+
+inline std::vector<uint8_t> read_file(const std::string& path) {
+  std::vector<uint8_t> bytes;
+  FILE* f = fopen(path.c_str(), "rb");
+  if (!f) return bytes;
+  uint8_t buffer[65536];
+  size_t n;
+  while ((n = fread(buffer, 1, sizeof buffer, f)) > 0) bytes.insert(bytes.end(), buffer, buffer + n);
+  fclose(f);
+  return bytes;
+}
+
+inline uint32_t u32(const std::vector<uint8_t>& b, size_t at) {
+  return uint32_t(b[at]) | uint32_t(b[at + 1]) << 8 | uint32_t(b[at + 2]) << 16 | uint32_t(b[at + 3]) << 24;
+}
+inline uint32_t u16(const std::vector<uint8_t>& b, size_t at) { return uint32_t(b[at]) | uint32_t(b[at + 1]) << 8; }
+inline std::string fourcc(const std::vector<uint8_t>& b, size_t at) {
+  return std::string(reinterpret_cast<const char*>(&b[at]), 4);
+}
+
+struct Chunk {
+  std::string id;
+  uint32_t flags;
+  uint32_t offset;  // as in idx1: header position minus 322
+  uint32_t size;
+  std::vector<uint8_t> data;  // read from the file at the offset the index gives
+};
+
+// The idx1 entries of a finished file with each chunk's data, taken from where the entry points.
+inline std::vector<Chunk> read_index(const std::vector<uint8_t>& file) {
+  std::vector<Chunk> chunks;
+  uint32_t movi_size = u32(file, 318);
+  size_t idx1 = 322 + size_t(movi_size);
+  if (idx1 + 8 > file.size() || fourcc(file, idx1) != "idx1") return chunks;
+  uint32_t count = u32(file, idx1 + 4) / 16;
+  for (uint32_t i = 0; i < count; i++) {
+    size_t e = idx1 + 8 + size_t(i) * 16;
+    Chunk c{fourcc(file, e), u32(file, e + 4), u32(file, e + 8), u32(file, e + 12), {}};
+    size_t at = 322 + size_t(c.offset) + 8;
+    if (at + c.size <= file.size()) c.data.assign(file.begin() + long(at), file.begin() + long(at + c.size));
+    chunks.push_back(std::move(c));
+  }
+  return chunks;
+}
+
+// One zlib stream across the chunks of a ZMBV video: a key frame's data from offset 7 starts a
+// new stream, each delta frame's data from offset 1 continues it; each chunk inflates with a
+// sync flush. Returns false on any inflate error.
+class ZmbvInflater {
+ public:
+  ZmbvInflater() { memset(&z_, 0, sizeof z_); }
+  ~ZmbvInflater() { end(); }
+  bool feed(const std::vector<uint8_t>& frame, std::vector<uint8_t>* out) {
+    out->clear();
+    if (frame.empty()) return false;
+    size_t skip = 1;
+    if (frame[0] & 1) {
+      end();
+      if (inflateInit(&z_) != Z_OK) return false;
+      open_ = true;
+      skip = 7;
+    }
+    if (!open_) return false;
+    z_.next_in = const_cast<Bytef*>(frame.data() + skip);
+    z_.avail_in = uInt(frame.size() - skip);
+    uint8_t buffer[65536];
+    for (;;) {
+      z_.next_out = buffer;
+      z_.avail_out = sizeof buffer;
+      int r = inflate(&z_, Z_SYNC_FLUSH);
+      out->insert(out->end(), buffer, buffer + (sizeof buffer - z_.avail_out));
+      if (r != Z_OK && r != Z_BUF_ERROR) return false;
+      if (z_.avail_in == 0 && z_.avail_out != 0) return true;
+      if (r == Z_BUF_ERROR) return false;
+    }
+  }
+
+ private:
+  void end() {
+    if (open_) inflateEnd(&z_);
+    open_ = false;
+  }
+  z_stream z_;
+  bool open_ = false;
+};
+
+// A symbol read from a fixed-Huffman block: a literal (length 0) or a match.
+struct Symbol {
+  int literal;  // 0..255, or -1 for a match, 256 for the end of the block
+  uint32_t length;
+  uint32_t distance;
+  bool operator==(const Symbol& o) const {
+    return literal == o.literal && length == o.length && distance == o.distance;
+  }
+};
+inline Symbol lit(int v) { return {v, 0, 0}; }
+inline Symbol match(uint32_t length, uint32_t distance) { return {-1, length, distance}; }
+
+// Reads fixed-Huffman symbols from bit position 3 of data (just after the block header) up to
+// and including the end-of-block symbol.
+class FixedBlockReader {
+ public:
+  FixedBlockReader(const uint8_t* data, size_t size) : data_(data), size_(size) {}
+  bool header_ok() {
+    pos_ = 0;
+    return bits(1) == 0 && bits(2) == 1;
+  }
+  bool next(Symbol* s) {
+    // Codes are read most significant bit first.
+    uint32_t code = huff(7);
+    uint32_t v;
+    if (code <= 0x17) v = 256 + code;
+    else {
+      code = (code << 1) | bits(1);
+      if (code >= 0x30 && code <= 0xBF) v = code - 0x30;
+      else if (code >= 0xC0 && code <= 0xC7) v = 280 + code - 0xC0;
+      else {
+        code = (code << 1) | bits(1);
+        if (code < 0x190 || code > 0x1FF) return false;
+        v = 144 + code - 0x190;
+      }
+    }
+    if (pos_ > size_ * 8) return false;
+    if (v < 256) { *s = lit(int(v)); return true; }
+    if (v == 256) { *s = {256, 0, 0}; return true; }
+    static const uint16_t lbase[29] = {3, 4, 5, 6, 7, 8, 9, 10, 11, 13, 15, 17, 19, 23, 27,
+                                       31, 35, 43, 51, 59, 67, 83, 99, 115, 131, 163, 195, 227, 258};
+    static const uint8_t lextra[29] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2,
+                                       2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0};
+    static const uint16_t dbase[30] = {1, 2, 3, 4, 5, 7, 9, 13, 17, 25, 33, 49, 65, 97, 129, 193,
+                                       257, 385, 513, 769, 1025, 1537, 2049, 3073, 4097, 6145,
+                                       8193, 12289, 16385, 24577};
+    static const uint8_t dextra[30] = {0, 0, 0, 0, 1, 1, 2, 2, 3, 3, 4, 4, 5, 5, 6,
+                                       6, 7, 7, 8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13, 13};
+    uint32_t li = v - 257;
+    if (li > 28) return false;
+    uint32_t length = lbase[li] + bits(lextra[li]);
+    uint32_t di = huff(5);
+    if (di > 29) return false;
+    uint32_t distance = dbase[di] + bits(dextra[di]);
+    *s = match(length, distance);
+    return pos_ <= size_ * 8;
+  }
+  // Reads every symbol up to the end of the block; false when the bits are not a valid block.
+  bool read_all(std::vector<Symbol>* out) {
+    if (!header_ok()) return false;
+    Symbol s;
+    while (next(&s)) {
+      if (s.literal == 256) return true;
+      out->push_back(s);
+    }
+    return false;
+  }
+  size_t bit_position() const { return pos_; }
+
+ private:
+  uint32_t bits(int n) {
+    uint32_t v = 0;
+    for (int i = 0; i < n; i++, pos_++) {
+      uint32_t bit = pos_ / 8 < size_ ? (data_[pos_ / 8] >> (pos_ % 8)) & 1u : 0u;
+      v |= bit << i;
+    }
+    return v;
+  }
+  uint32_t huff(int n) {
+    uint32_t v = 0;
+    for (int i = 0; i < n; i++) v = (v << 1) | bits(1);
+    return v;
+  }
+  const uint8_t* data_;
+  size_t size_;
+  size_t pos_ = 0;
+};
+
+// Joins runs of equal literals/matches into a compact list for readable comparisons.
+inline std::string describe(const std::vector<Symbol>& symbols) {
+  std::string s;
+  for (const Symbol& x : symbols) {
+    char buffer[32];
+    if (x.literal >= 0) snprintf(buffer, sizeof buffer, "L%d ", x.literal);
+    else snprintf(buffer, sizeof buffer, "M%u/%u ", x.length, x.distance);
+    s += buffer;
+  }
+  return s;
+}
+
+inline std::string temp_path(const char* name) {
+  const char* dir = getenv("TMPDIR");
+  std::string base = dir && *dir ? dir : "/tmp";
+  return base + "/demo_rec_" + std::to_string(getpid()) + "_" + name;
+}
+
+}  // namespace rectest
+
+#include "recorder/avi.h"
+#include "recorder/zmbv.h"
+
+namespace rectest {
+
+// Drives the file writer and the encoder directly, frame by frame, as a recording does.
+struct DirectRecording {
+  uint32_t frames = 0;
+  uint32_t samples = 0;
+  bool open(const std::string& path) {
+    frames = samples = 0;
+    if (avi_open(path.c_str()) != 0) return false;
+    if (!zmbv_alloc()) return false;
+    avi_write_headers();
+    return avi_writer.error == 0;
+  }
+  void frame(const uint8_t* pixels, const uint8_t* palette, uint32_t level, const int16_t* audio) {
+    zmbv_convert_frame(pixels, palette, level);
+    zmbv_encode_frame(frames % ZMBV_KEY_INTERVAL == 0);
+    zmbv_swap_frames();
+    frames++;
+    static const int16_t silence[AVI_AUDIO_SAMPLES_PER_FRAME] = {};
+    avi_write_chunk("01wb", audio ? audio : silence, AVI_AUDIO_CHUNK_BYTES, AVI_FLAG_KEY_FRAME);
+    samples += AVI_AUDIO_SAMPLES_PER_FRAME;
+  }
+  int32_t close() {
+    avi_finish(frames, samples);
+    zmbv_free();
+    return avi_writer.error;
+  }
+};
+
+}  // namespace rectest
