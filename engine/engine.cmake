@@ -1,0 +1,4 @@
+target_sources(demo_lib PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/numeric.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/camera.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/keyframes.cpp)
