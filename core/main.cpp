@@ -1,0 +1,69 @@
+// The show from start to end: options, the start-up order of every subsystem, the main loop
+// over the scene sequencer, the orderly shutdown and the two report lines of a recording.
+#include "core/main.h"
+
+#include "core/clock.h"
+#include "core/keyboard.h"
+#include "core/options.h"
+#include "core/present.h"
+#include "core/sequencer.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+
+const char* const recording_result_texts[5] = {
+    "termine", "impossible de creer le fichier", "memoire insuffisante",
+    "erreur d'ecriture (disque plein ?)", "limite de 2 Go atteinte, fichier ferme"};
+
+namespace {
+
+int recorder_result;
+
+}  // namespace
+
+void format_frame_report(unsigned long frames, char* out, unsigned long size) {
+  std::snprintf(out, size, "%lu images, %lu,%02lu s\n", frames, frames / 70, (frames % 70) * 100 / 70);
+}
+
+void shutdown_all() {
+  set_pre_present_hook(nullptr);
+  set_tick_hook(nullptr);
+  keyboard_remove();
+  clock_stop();
+  set_video_mode(3);
+  free_back_buffer();
+}
+
+int show_main(int argc, char** argv) {
+  parse_options(argc, argv, &program_options);
+  recording = program_options.recording;
+  if (!program_options.idle) set_idle_mode(0);
+  std::srand(unsigned(std::time(nullptr)));
+  if (!alloc_back_buffer()) return 1;
+  set_video_mode(0x13);
+  clock_start();
+  keyboard_install();
+
+  scene_set_end_callback(advance_scene);
+  scene_pos = 0;
+  scene_select(scene_order[0]);
+
+  for (;;) {
+    if (quit_requested) break;
+    uint32_t noted = tick_count;
+    scene_run();
+    if (quit_requested) continue;
+    if (tick_count == noted) wait_next_tick(noted);
+  }
+
+  shutdown_all();
+  if (!recording) return 0;
+  int code = recorder_result;
+  if (code < 0 || code > 4) code = 3;
+  std::printf("Enregistrement %s : %s\n", program_options.output_path, recording_result_texts[code]);
+  char line[64];
+  format_frame_report(0, line, sizeof line);
+  std::fputs(line, stdout);
+  return code == 0 ? 0 : 1;
+}

@@ -1,0 +1,23 @@
+// The host backends: the process's main thread shows the virtual VGA in a window, or runs
+// headless, while the show runs on a thread of its own.
+#pragma once
+
+#include <atomic>
+
+struct HostState {
+  std::atomic<int> show_done;  // set when the show's thread has finished
+  int exit_code;               // the show's exit code
+};
+
+// Window backend (SDL2). host_window_open returns 0 when no real display is available
+// (including SDL's invisible fallback drivers), in which case the show runs headless.
+int host_window_open();
+void host_window_loop(HostState* state);
+void host_window_close();
+void host_window_wake();  // from the show's thread, when it has finished
+
+// Headless backend: an Esc byte (0x1B) on standard input acts as the Esc key.
+void host_headless_loop(HostState* state);
+
+// Scan code set 1 make code for an SDL scancode, 0 when the PC keyboard has no such key.
+int host_scan_code(int sdl_scancode);

@@ -1,0 +1,40 @@
+// Headless backend: no window; standard input stands in for the keyboard, where an Esc byte
+// (0x1B) presses and releases the Esc key.
+#include "platform/host.h"
+
+#include "platform/keyboard_controller.h"
+
+#include <poll.h>
+#include <unistd.h>
+
+void host_headless_loop(HostState* state) {
+  bool input_open = true;
+  while (!state->show_done.load()) {
+    if (!input_open) {
+      usleep(20000);
+      continue;
+    }
+    pollfd fd = {STDIN_FILENO, POLLIN, 0};
+    int ready = poll(&fd, 1, 20);
+    if (ready <= 0) {
+      if (ready < 0) input_open = false;
+      continue;
+    }
+    if (fd.revents & POLLNVAL) {
+      input_open = false;
+      continue;
+    }
+    unsigned char bytes[64];
+    ssize_t n = read(STDIN_FILENO, bytes, sizeof bytes);
+    if (n <= 0) {
+      input_open = false;  // end of input: nothing more will come
+      continue;
+    }
+    for (ssize_t i = 0; i < n; i++) {
+      if (bytes[i] == 0x1B) {
+        keyboard_host_push(0x01);
+        keyboard_host_push(0x81);
+      }
+    }
+  }
+}

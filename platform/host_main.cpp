@@ -1,0 +1,73 @@
+// The process entry: chooses the window or headless backend, boots the virtual PC on a thread
+// of its own for the show's main line, and runs the backend on the process's main thread
+// until the show has finished.
+#include "core/main.h"
+#include "platform/host.h"
+#include "platform/machine.h"
+
+#include <SDL2/SDL.h>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <pthread.h>
+
+namespace {
+
+struct Show {
+  int argc;
+  char** argv;
+  bool window;
+  HostState state;
+};
+
+Show show;
+
+void finish(int code) {
+  show.state.exit_code = code;
+  show.state.show_done.store(1);
+  if (show.window) host_window_wake();
+}
+
+// The fatal path of the show ends its thread; the backend then closes down.
+void show_exit(int code) {
+  finish(code);
+  pthread_exit(nullptr);
+}
+
+void* show_thread(void*) {
+  MachineConfig config{};
+  config.simulated = false;
+  config.display = show.window;
+  config.sound_output = false;
+  machine_init(config);
+  machine_set_exit(show_exit);
+  int code = show_main(show.argc, show.argv);
+  machine_shutdown();
+  finish(code);
+  return nullptr;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // The wake-up signal goes to the show's thread only: block it here, before SDL starts
+  // threads of its own, which inherit the mask; the show's thread unblocks it.
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, SIGRTMIN + 4);
+  pthread_sigmask(SIG_BLOCK, &set, nullptr);
+
+  show.argc = argc;
+  show.argv = argv;
+  const char* video = std::getenv("DEMO_VIDEO");
+  show.window = !(video && std::strcmp(video, "none") == 0) && host_window_open();
+
+  pthread_t thread;
+  if (pthread_create(&thread, nullptr, show_thread, nullptr) != 0) return 1;
+  if (show.window) host_window_loop(&show.state);
+  else host_headless_loop(&show.state);
+  pthread_join(thread, nullptr);
+  if (show.window) host_window_close();
+  SDL_Quit();
+  return show.state.exit_code;
+}

@@ -1,0 +1,139 @@
+// Window backend (SDL2): shows the VGA's latest complete frame through its DAC at every host
+// refresh, at the 4:3 aspect a CRT gave 320x200, letterboxed in a resizable window; Alt+Enter
+// toggles fullscreen. Keys become make and break codes at the keyboard controller, and closing
+// the window presses Esc. Runs on the process's main thread; the host's vsync paces only this
+// loop, never the show.
+#include "platform/host.h"
+
+#include "platform/keyboard_controller.h"
+#include "platform/vga.h"
+
+#include <SDL2/SDL.h>
+#include <cstring>
+#include <memory>
+
+namespace {
+
+struct Window {
+  SDL_Window* window;
+  SDL_Renderer* renderer;
+  SDL_Texture* texture;
+  bool vsync;
+  bool fullscreen;
+  uint32_t serial;
+  uint32_t wake_event;
+  std::unique_ptr<VgaFrame> frame;
+  uint32_t pixels[64000];
+};
+
+Window win;
+
+void show_frame() {
+  if (vga_host_latest_frame(win.frame.get(), win.serial)) {
+    const VgaFrame& f = *win.frame;
+    win.serial = f.serial;
+    uint32_t colours[256];
+    for (int i = 0; i < 256; i++) {
+      uint32_t r = f.palette[i * 3], g = f.palette[i * 3 + 1], b = f.palette[i * 3 + 2];
+      r = (r << 2) | (r >> 4), g = (g << 2) | (g >> 4), b = (b << 2) | (b >> 4);
+      colours[i] = 0xFF000000u | (r << 16) | (g << 8) | b;
+    }
+    if (f.mode == 0x13) {
+      for (int i = 0; i < 64000; i++) win.pixels[i] = colours[f.pixels[i]];
+    } else {
+      std::fill(win.pixels, win.pixels + 64000, 0xFF000000u);
+    }
+    SDL_UpdateTexture(win.texture, nullptr, win.pixels, 320 * 4);
+  }
+  SDL_SetRenderDrawColor(win.renderer, 0, 0, 0, 255);
+  SDL_RenderClear(win.renderer);
+  SDL_RenderCopy(win.renderer, win.texture, nullptr, nullptr);
+  SDL_RenderPresent(win.renderer);
+  if (!win.vsync) SDL_Delay(8);
+}
+
+void press(uint8_t code) { keyboard_host_push(code); }
+
+void handle(const SDL_Event& e) {
+  switch (e.type) {
+    case SDL_QUIT:
+      press(0x01);
+      press(0x81);
+      break;
+    case SDL_KEYDOWN:
+    case SDL_KEYUP: {
+      bool down = e.type == SDL_KEYDOWN;
+      if (down && e.key.keysym.scancode == SDL_SCANCODE_RETURN && (e.key.keysym.mod & KMOD_ALT)) {
+        win.fullscreen = !win.fullscreen;
+        SDL_SetWindowFullscreen(win.window, win.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+        break;
+      }
+      if (e.key.repeat) break;  // the typematic repeat of a real keyboard is not modelled
+      int code = host_scan_code(e.key.keysym.scancode);
+      if (code) press(uint8_t(down ? code : code | 0x80));
+      break;
+    }
+    default: break;
+  }
+}
+
+}  // namespace
+
+int host_window_open() {
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return 0;
+  const char* driver = SDL_GetCurrentVideoDriver();
+  if (!driver || std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0) {
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    return 0;
+  }
+  win.window = SDL_CreateWindow("demo", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 960, 720,
+                                SDL_WINDOW_RESIZABLE);
+  if (!win.window) {
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    return 0;
+  }
+  win.renderer = SDL_CreateRenderer(win.window, -1, SDL_RENDERER_PRESENTVSYNC);
+  if (!win.renderer) win.renderer = SDL_CreateRenderer(win.window, -1, 0);
+  if (!win.renderer) {
+    SDL_DestroyWindow(win.window);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    return 0;
+  }
+  SDL_RendererInfo info;
+  win.vsync = SDL_GetRendererInfo(win.renderer, &info) == 0 && (info.flags & SDL_RENDERER_PRESENTVSYNC);
+  // 320x200 stretched to 4:3, with bars where the window has another shape.
+  SDL_RenderSetLogicalSize(win.renderer, 1280, 960);
+  win.texture = SDL_CreateTexture(win.renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, 320, 200);
+  win.frame = std::make_unique<VgaFrame>();
+  win.serial = 0;
+  std::fill(win.pixels, win.pixels + 64000, 0xFF000000u);
+  SDL_UpdateTexture(win.texture, nullptr, win.pixels, 320 * 4);
+  win.wake_event = SDL_RegisterEvents(1);
+  return 1;
+}
+
+void host_window_loop(HostState* state) {
+  while (!state->show_done.load()) {
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) handle(e);
+    show_frame();
+  }
+}
+
+void host_window_wake() {
+  SDL_Event e{};
+  e.type = win.wake_event;
+  SDL_PushEvent(&e);
+}
+
+void host_window_close() {
+  if (win.texture) SDL_DestroyTexture(win.texture);
+  if (win.renderer) SDL_DestroyRenderer(win.renderer);
+  if (win.window) SDL_DestroyWindow(win.window);
+  win.texture = nullptr;
+  win.renderer = nullptr;
+  win.window = nullptr;
+  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}

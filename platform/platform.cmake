@@ -1,0 +1,9 @@
+target_sources(demo_lib PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/machine.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/pic.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/pit.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/vga.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/bios.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/dos_files.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/extra_devices.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/keyboard_controller.cpp)
