@@ -1,3 +1,7 @@
 find_package(ZLIB REQUIRED)
 demo_add_test(test_recorder_zmbv ${CMAKE_CURRENT_LIST_DIR}/test_zmbv.cpp)
 target_link_libraries(test_recorder_zmbv PRIVATE ZLIB::ZLIB)
+demo_add_test(test_recorder_avi ${CMAKE_CURRENT_LIST_DIR}/test_avi.cpp)
+target_link_libraries(test_recorder_avi PRIVATE ZLIB::ZLIB)
+demo_add_test(test_recorder_ffmpeg ${CMAKE_CURRENT_LIST_DIR}/test_ffmpeg.cpp)
+target_link_libraries(test_recorder_ffmpeg PRIVATE ZLIB::ZLIB)

@@ -1,0 +1,263 @@
+// The recording file's container: the fixed header, the fields filled in at close, the index,
+// odd-size padding, and what a failed write, the 2 GB guard code and a file that cannot be
+// created leave behind.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+
+#include <cstring>
+#include <vector>
+
+#include "recorder/avi.h"
+#include "recorder/zmbv.h"
+#include "tests/recorder/recorder_test_util.h"
+
+using namespace rectest;
+
+namespace {
+
+struct Field {
+  uint32_t offset;
+  int width;         // 2 or 4 bytes, or 0 for a four-character code
+  uint32_t value;
+  const char* text;  // the code, when width is 0
+};
+
+// Every header field whose value does not depend on the recording.
+const Field FIXED[] = {
+    {0, 0, 0, "RIFF"},     {8, 0, 0, "AVI "},     {12, 0, 0, "LIST"},   {16, 4, 294, ""},
+    {20, 0, 0, "hdrl"},    {24, 0, 0, "avih"},    {28, 4, 56, ""},      {32, 4, 14285, ""},
+    {40, 4, 0, ""},        {44, 4, 0x110, ""},    {52, 4, 0, ""},       {56, 4, 2, ""},
+    {64, 4, 320, ""},      {68, 4, 200, ""},      {72, 4, 0, ""},       {84, 4, 0, ""},
+    {88, 0, 0, "LIST"},    {92, 4, 116, ""},      {96, 0, 0, "strl"},   {100, 0, 0, "strh"},
+    {104, 4, 56, ""},      {108, 0, 0, "vids"},   {112, 0, 0, "ZMBV"},  {116, 4, 0, ""},
+    {120, 2, 0, ""},       {122, 2, 0, ""},       {124, 4, 0, ""},      {128, 4, 1, ""},
+    {132, 4, 70, ""},      {136, 4, 0, ""},       {148, 4, 0xFFFFFFFF, ""}, {152, 4, 0, ""},
+    {156, 2, 0, ""},       {158, 2, 0, ""},       {160, 2, 320, ""},    {162, 2, 200, ""},
+    {164, 0, 0, "strf"},   {168, 4, 40, ""},      {172, 4, 40, ""},     {176, 4, 320, ""},
+    {180, 4, 200, ""},     {184, 2, 1, ""},       {186, 2, 32, ""},     {188, 0, 0, "ZMBV"},
+    {192, 4, 256000, ""},  {196, 4, 0, ""},       {208, 4, 0, ""},      {212, 0, 0, "LIST"},
+    {216, 4, 94, ""},      {220, 0, 0, "strl"},   {224, 0, 0, "strh"},  {228, 4, 56, ""},
+    {232, 0, 0, "auds"},   {236, 4, 0, ""},       {240, 4, 0, ""},      {244, 2, 0, ""},
+    {246, 2, 0, ""},       {248, 4, 0, ""},       {252, 4, 1, ""},      {256, 4, 22050, ""},
+    {260, 4, 0, ""},       {272, 4, 0xFFFFFFFF, ""}, {276, 4, 2, ""},   {280, 4, 0, ""},
+    {284, 4, 0, ""},       {288, 0, 0, "strf"},   {292, 4, 18, ""},     {296, 2, 1, ""},
+    {298, 2, 1, ""},       {300, 4, 22050, ""},   {304, 4, 44100, ""},  {308, 2, 2, ""},
+    {310, 2, 16, ""},      {312, 2, 0, ""},       {314, 0, 0, "LIST"},  {322, 0, 0, "movi"},
+};
+
+void expect_fixed_header(const std::vector<uint8_t>& file) {
+  ASSERT_GE(file.size(), 326u);
+  for (const Field& f : FIXED) {
+    if (f.width == 0) EXPECT_EQ(fourcc(file, f.offset), f.text) << "at " << f.offset;
+    else if (f.width == 2) EXPECT_EQ(u16(file, f.offset), f.value) << "at " << f.offset;
+    else EXPECT_EQ(u32(file, f.offset), f.value) << "at " << f.offset;
+  }
+}
+
+// The fields written at close, as offsets into the header.
+const uint32_t PATCHED[] = {4, 36, 48, 60, 140, 144, 264, 268, 318};
+
+std::vector<uint8_t> noise_frame(uint32_t seed) {
+  std::vector<uint8_t> f(64000);
+  for (auto& b : f) {
+    seed = seed * 1103515245u + 12345u;
+    b = uint8_t(seed >> 24);
+  }
+  return f;
+}
+
+std::vector<uint8_t> palette_ramp() {
+  std::vector<uint8_t> p(768);
+  for (int i = 0; i < 768; i++) p[i] = uint8_t((i * 7) & 63);
+  return p;
+}
+
+}  // namespace
+
+TEST(Avi, HeaderAndIndexAfterSomeFrames) {
+  std::string path = temp_path("frames.avi");
+  DirectRecording rec;
+  ASSERT_TRUE(rec.open(path));
+  EXPECT_EQ(avi_writer.position, 326u);
+  std::vector<uint8_t> palette = palette_ramp();
+  const uint32_t n = 5;
+  for (uint32_t i = 0; i < n; i++) {
+    std::vector<uint8_t> f = i == 2 ? noise_frame(i) : std::vector<uint8_t>(64000, uint8_t(i));
+    rec.frame(f.data(), palette.data(), 256, nullptr);
+  }
+  ASSERT_EQ(rec.close(), 0);
+  std::vector<uint8_t> file = read_file(path);
+  remove(path.c_str());
+
+  expect_fixed_header(file);
+  EXPECT_EQ(u32(file, 4), file.size() - 8);
+  EXPECT_EQ(u32(file, 48), n);
+  EXPECT_EQ(u32(file, 140), n);
+  EXPECT_EQ(u32(file, 264), 315 * n);
+  EXPECT_EQ(u32(file, 268), 638u);
+
+  std::vector<Chunk> chunks = read_index(file);
+  ASSERT_EQ(chunks.size(), 2 * n);
+  uint32_t largest_video = 0, largest = 0;
+  uint32_t expected_offset = 4;  // the first chunk follows "movi" directly
+  for (uint32_t i = 0; i < chunks.size(); i++) {
+    const Chunk& c = chunks[i];
+    EXPECT_EQ(c.offset, expected_offset) << i;
+    EXPECT_EQ(fourcc(file, 322 + c.offset), c.id);
+    EXPECT_EQ(u32(file, 322 + c.offset + 4), c.size);
+    if (i % 2 == 0) {
+      EXPECT_EQ(c.id, "00dc");
+      EXPECT_EQ(c.flags, i == 0 ? 0x10u : 0u);
+      largest_video = std::max(largest_video, c.size);
+    } else {
+      EXPECT_EQ(c.id, "01wb");
+      EXPECT_EQ(c.flags, 0x10u);
+      EXPECT_EQ(c.size, 630u);
+    }
+    largest = std::max(largest, c.size);
+    expected_offset += 8 + c.size + (c.size & 1);
+  }
+  // idx1 follows the last chunk; the movi list covers everything from "movi" to it.
+  EXPECT_EQ(u32(file, 318), expected_offset);
+  EXPECT_EQ(fourcc(file, 322 + expected_offset), "idx1");
+  EXPECT_EQ(u32(file, 322 + expected_offset + 4), 16 * 2 * n);
+  EXPECT_EQ(322 + expected_offset + 8 + 16 * 2 * n, file.size());
+  EXPECT_EQ(u32(file, 36), (largest_video + 630) * 70);
+  EXPECT_EQ(u32(file, 60), largest + 8);
+  EXPECT_EQ(u32(file, 144), largest_video + 8);
+}
+
+TEST(Avi, ZeroFrames) {
+  std::string path = temp_path("empty.avi");
+  DirectRecording rec;
+  ASSERT_TRUE(rec.open(path));
+  ASSERT_EQ(rec.close(), 0);
+  std::vector<uint8_t> file = read_file(path);
+  remove(path.c_str());
+  expect_fixed_header(file);
+  ASSERT_EQ(file.size(), 334u);
+  EXPECT_EQ(u32(file, 318), 4u);  // movi list holds only its type
+  EXPECT_EQ(fourcc(file, 326), "idx1");
+  EXPECT_EQ(u32(file, 330), 0u);
+  EXPECT_EQ(u32(file, 4), 326u);
+  EXPECT_EQ(u32(file, 48), 0u);
+  EXPECT_EQ(u32(file, 140), 0u);
+  EXPECT_EQ(u32(file, 264), 0u);
+}
+
+TEST(Avi, OddChunkIsPadded) {
+  std::string path = temp_path("odd.avi");
+  ASSERT_EQ(avi_open(path.c_str()), 0);
+  avi_write_headers();
+  const uint8_t five[5] = {1, 2, 3, 4, 5};
+  avi_write_chunk("01wb", five, 5, 0x10);
+  avi_write_chunk("01wb", five, 4, 0x10);
+  avi_finish(0, 9);
+  ASSERT_EQ(avi_writer.error, 0);
+  std::vector<uint8_t> file = read_file(path);
+  remove(path.c_str());
+  std::vector<Chunk> chunks = read_index(file);
+  ASSERT_EQ(chunks.size(), 2u);
+  EXPECT_EQ(chunks[0].offset, 4u);
+  EXPECT_EQ(chunks[0].size, 5u);
+  EXPECT_EQ(u32(file, 326 + 4), 5u);
+  EXPECT_EQ(file[326 + 8 + 5], 0);  // pad byte
+  EXPECT_EQ(chunks[1].offset, 4u + 8 + 5 + 1);
+  EXPECT_EQ(chunks[1].size, 4u);
+  EXPECT_EQ(u32(file, 60), 13u);  // largest chunk 5, plus its header
+}
+
+TEST(Avi, CannotCreate) {
+  EXPECT_EQ(avi_open("/nonexistent-dir/x/out.avi"), RECORDER_ERROR_CREATE);
+  EXPECT_EQ(avi_writer.error, RECORDER_ERROR_CREATE);
+  EXPECT_EQ(avi_writer.file, nullptr);
+  EXPECT_EQ(avi_writer.io_buffer, nullptr);
+  avi_finish(0, 0);  // harmless
+  EXPECT_EQ(avi_writer.error, RECORDER_ERROR_CREATE);
+}
+
+// A full device: the header cannot even be completed, and nothing after the failure writes.
+TEST(Avi, FullDeviceStopsEveryWrite) {
+  ASSERT_EQ(avi_open("/dev/full"), 0);
+  avi_write_headers();
+  EXPECT_EQ(avi_writer.error, RECORDER_ERROR_WRITE);
+  uint32_t position = avi_writer.position;
+  const uint8_t data[630] = {};
+  avi_write_chunk("01wb", data, 630, 0x10);
+  avi_write_u32(7);
+  avi_patch_u32(4, 99);
+  ASSERT_TRUE(zmbv_alloc());
+  zmbv_encode_frame(1);
+  zmbv_free();
+  EXPECT_EQ(avi_writer.position, position);
+  EXPECT_EQ(avi_writer.index_count, 0u);
+  avi_finish(1, 315);
+  EXPECT_EQ(avi_writer.error, RECORDER_ERROR_WRITE);
+}
+
+// A write that fails part-way through a recording (the file size limit standing in for a full
+// disk): the header keeps its zeros, the close neither indexes nor patches, later frames write
+// nothing.
+TEST(Avi, WriteFailureLeavesHeaderUnpatched) {
+  std::string path = temp_path("fail.avi");
+  const rlim_t limit = 300000;
+  struct rlimit saved;
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+  void (*old_handler)(int) = signal(SIGXFSZ, SIG_IGN);
+  struct rlimit small = saved;
+  small.rlim_cur = limit;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+
+  DirectRecording rec;
+  ASSERT_TRUE(rec.open(path));
+  std::vector<uint8_t> palette = palette_ramp();
+  int frames = 0;
+  while (avi_writer.error == 0 && frames < 20) {
+    std::vector<uint8_t> f = noise_frame(uint32_t(frames));
+    rec.frame(f.data(), palette.data(), 256, nullptr);
+    frames++;
+  }
+  EXPECT_EQ(avi_writer.error, RECORDER_ERROR_WRITE);
+  uint32_t position = avi_writer.position;
+  uint32_t entries = avi_writer.index_count;
+  std::vector<uint8_t> f = noise_frame(99);
+  rec.frame(f.data(), palette.data(), 256, nullptr);
+  EXPECT_EQ(avi_writer.position, position);
+  EXPECT_EQ(avi_writer.index_count, entries);
+  EXPECT_EQ(rec.close(), RECORDER_ERROR_WRITE);
+
+  setrlimit(RLIMIT_FSIZE, &saved);
+  signal(SIGXFSZ, old_handler);
+  std::vector<uint8_t> file = read_file(path);
+  remove(path.c_str());
+  EXPECT_LE(file.size(), limit);
+  ASSERT_GE(file.size(), 326u);
+  expect_fixed_header(file);
+  for (uint32_t at : PATCHED) EXPECT_EQ(u32(file, at), 0u) << "at " << at;
+}
+
+// Code 4 (the size guard) stops the frames but the close still writes the index and the header,
+// and the code stays 4.
+TEST(Avi, SizeGuardCodeStillFinishesTheFile) {
+  std::string path = temp_path("guard.avi");
+  DirectRecording rec;
+  ASSERT_TRUE(rec.open(path));
+  std::vector<uint8_t> palette = palette_ramp();
+  std::vector<uint8_t> black(64000, 0);
+  for (int i = 0; i < 3; i++) rec.frame(black.data(), palette.data(), 256, nullptr);
+  avi_set_error(RECORDER_ERROR_SIZE_LIMIT);
+  avi_set_error(RECORDER_ERROR_WRITE);  // the first code wins
+  uint32_t position = avi_writer.position;
+  rec.frame(black.data(), palette.data(), 256, nullptr);
+  EXPECT_EQ(avi_writer.position, position);
+  rec.frames = 3;
+  rec.samples = 3 * 315;
+  EXPECT_EQ(rec.close(), RECORDER_ERROR_SIZE_LIMIT);
+  std::vector<uint8_t> file = read_file(path);
+  remove(path.c_str());
+  expect_fixed_header(file);
+  EXPECT_EQ(u32(file, 4), file.size() - 8);
+  EXPECT_EQ(u32(file, 48), 3u);
+  EXPECT_EQ(read_index(file).size(), 6u);
+}
