@@ -6,6 +6,7 @@
 
 struct HostState {
   std::atomic<int> show_done;  // set when the show's thread has finished
+  std::atomic<int> machine_up; // set once the virtual PC has booted and takes input
   int exit_code;               // the show's exit code
 };
 

@@ -10,7 +10,7 @@
 void host_headless_loop(HostState* state) {
   bool input_open = true;
   while (!state->show_done.load()) {
-    if (!input_open) {
+    if (!input_open || !state->machine_up.load()) {
       usleep(20000);
       continue;
     }

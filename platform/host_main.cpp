@@ -41,6 +41,7 @@ void* show_thread(void*) {
   config.sound_output = false;
   machine_init(config);
   machine_set_exit(show_exit);
+  show.state.machine_up.store(1);
   int code = show_main(show.argc, show.argv);
   machine_shutdown();
   finish(code);

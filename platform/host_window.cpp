@@ -9,6 +9,7 @@
 #include "platform/vga.h"
 
 #include <SDL2/SDL.h>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 
@@ -80,6 +81,9 @@ void handle(const SDL_Event& e) {
 }  // namespace
 
 int host_window_open() {
+  // Without a display server SDL would probe (and complain on the terminal) before falling
+  // back to an invisible driver.
+  if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) return 0;
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return 0;

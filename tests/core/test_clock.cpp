@@ -1,0 +1,228 @@
+// The retrace lock on the simulated clock: measurement limits, the fallback, the handler's
+// re-arming in the normal, late and stalled cases, and the keyboard's quit request.
+#include "core/clock.h"
+#include "core/keyboard.h"
+#include "core/options.h"
+#include "platform/keyboard_controller.h"
+#include "platform/machine.h"
+#include "platform/pc.h"
+#include "platform/vga.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+namespace {
+
+constexpr MachineTime CLOCK = TIME_UNITS_PER_CLOCK;
+
+void boot(bool display) {
+  MachineConfig config{};
+  config.simulated = true;
+  config.display = display;
+  machine_init(config);
+  // Start the display grid a little after a clock edge so readings never straddle one.
+  machine_sim_advance(CLOCK - machine_now() % CLOCK + 8);
+}
+
+void set_display(std::vector<uint32_t> clocks) {
+  std::vector<MachineTime> periods;
+  for (uint32_t c : clocks) periods.push_back(c * CLOCK);
+  vga_set_timing(periods.data(), int(periods.size()), vga_standard_retrace());
+}
+
+uint32_t ticks_over(MachineTime span) {
+  uint32_t before = tick_count;
+  machine_sim_advance(span);
+  return tick_count - before;
+}
+
+uint16_t channel0() {
+  outportb(0x43, 0x00);
+  uint8_t low = inportb(0x40);
+  return uint16_t(low | (inportb(0x40) << 8));
+}
+
+}  // namespace
+
+TEST(ClockStart, LocksToTheStandardDisplay) {
+  boot(true);
+  clock_start();
+  ASSERT_EQ(clock_is_retrace_locked(), 1);
+  uint32_t expected = uint32_t(vga_standard_period() / CLOCK);
+  EXPECT_NEAR(double(clock_retrace_period()), double(expected), 1.0);
+  EXPECT_EQ(clock_rate_mhz() / 1000, 70u);
+  // One tick per display frame, none missed.
+  uint32_t ticks = ticks_over(100 * vga_standard_period());
+  EXPECT_EQ(ticks, 100u);
+  EXPECT_EQ(missed_retrace_count(), 0u);
+  clock_stop();
+  EXPECT_EQ(clock_is_retrace_locked(), 0);
+}
+
+TEST(ClockStart, MedianLimits) {
+  struct Case { uint32_t period; int locked; };
+  const Case cases[] = {{19886, 1}, {19887, 0}, {12969, 1}, {12968, 0}};
+  for (const Case& c : cases) {
+    boot(true);
+    set_display({c.period});
+    clock_start();
+    EXPECT_EQ(clock_is_retrace_locked(), c.locked) << c.period;
+    if (c.locked) {
+      EXPECT_EQ(clock_retrace_period(), c.period);
+      // A 60 Hz display gives 60 ticks a second.
+      if (c.period == 19886) {
+        EXPECT_EQ(ticks_over(60 * 19886 * CLOCK), 60u);
+      }
+    } else {
+      // The fallback runs at 1193182 / 17045 Hz: 70 ticks in one second (plus the edge).
+      EXPECT_NEAR(double(ticks_over(TIME_UNITS_PER_SECOND)), 70.0, 1.0) << c.period;
+    }
+    clock_stop();
+  }
+}
+
+TEST(ClockStart, ScatteredPeriodsFallBack) {
+  // Five of nine samples more than 32 clocks from the median.
+  boot(true);
+  set_display({17000, 17100, 16900, 17000, 17200, 16800, 17000, 17150, 16850, 17000});
+  clock_start();
+  EXPECT_EQ(clock_is_retrace_locked(), 0);
+  clock_stop();
+  // Six of nine within 32 clocks still lock.
+  boot(true);
+  set_display({17000, 17020, 16990, 17100, 17010, 16900, 17030, 17000, 17200, 17000});
+  clock_start();
+  EXPECT_EQ(clock_is_retrace_locked(), 1);
+  clock_stop();
+}
+
+TEST(ClockStart, NoDisplayFallsBack) {
+  boot(false);
+  clock_start();
+  EXPECT_EQ(clock_is_retrace_locked(), 0);
+  EXPECT_EQ(clock_retrace_absent(), 1);
+  EXPECT_NEAR(double(ticks_over(10 * TIME_UNITS_PER_SECOND)), 700.0, 1.0);
+  clock_stop();
+}
+
+TEST(ClockStart, BiosTimeOfDayKeepsItsRate) {
+  for (bool display : {true, false}) {
+    boot(display);
+    clock_start();
+    uint32_t before;
+    std::memcpy(&before, phys_mem(PHYS_BIOS_TICKS), 4);
+    machine_sim_advance(60 * TIME_UNITS_PER_SECOND);
+    uint32_t after;
+    std::memcpy(&after, phys_mem(PHYS_BIOS_TICKS), 4);
+    EXPECT_NEAR(double(after - before), 60 * 1193182.0 / 65536.0, 2.0) << display;
+    EXPECT_EQ(pic_in_service(), 0);  // every interrupt acknowledged exactly once
+    clock_stop();
+  }
+}
+
+// The handler's re-arming, driven by hand: the test loads the one-shot, lets the time pass
+// with interrupts disabled and then runs the resynchronisation as the handler would.
+class Resync : public ::testing::Test {
+ protected:
+  void lock(uint32_t period) {
+    boot(true);
+    set_display({period});
+    clock_start();
+    ASSERT_EQ(clock_is_retrace_locked(), 1);
+    ASSERT_EQ(clock_retrace_period(), period);
+    cpu_disable_interrupts();
+  }
+  void TearDown() override { clock_stop(); }
+  void one_shot_then_wait(uint32_t count, uint32_t late) {
+    outportb(0x43, 0x30);
+    outportb(0x40, uint8_t(count));
+    outportb(0x40, uint8_t(count >> 8));
+    machine_sim_advance(MachineTime(count + late) * CLOCK + 8);
+  }
+};
+
+TEST_F(Resync, NormalCaseWaitsForTheRetrace) {
+  lock(17000);
+  while (inportb(0x3DA) & 8) {
+  }
+  while (!(inportb(0x3DA) & 8)) {
+  }
+  uint32_t missed = missed_retrace_count();
+  one_shot_then_wait(17000 - 512, 100);
+  EXPECT_EQ(retrace_resync(), 1u);
+  EXPECT_EQ(missed_retrace_count(), missed);
+  EXPECT_NEAR(double(channel0()), 17000.0 - 512.0, 2.0);
+}
+
+TEST_F(Resync, SevenHundredClocksLateIsMissed) {
+  lock(17000);
+  uint32_t missed = missed_retrace_count();
+  one_shot_then_wait(1000, 700);
+  EXPECT_EQ(retrace_resync(), 1u);
+  EXPECT_EQ(missed_retrace_count(), missed + 1);
+  EXPECT_NEAR(double(channel0()), 17000.0 - 512.0 - 188.0, 1.0);
+}
+
+TEST_F(Resync, LongStallCountsTheSkippedFrames) {
+  lock(17000);
+  one_shot_then_wait(1000, 60000);
+  EXPECT_EQ(retrace_resync(), 4u);  // x = 59488
+  EXPECT_NEAR(double(channel0()), 8000.0, 1.0);
+}
+
+TEST_F(Resync, WakeUpTooCloseSkipsOneMoreFrame) {
+  lock(17000);
+  // x = 16000: next would be 17000 - 512 - 16000 = 488 < 1024.
+  one_shot_then_wait(1000, 16512);
+  EXPECT_EQ(retrace_resync(), 2u);
+  EXPECT_NEAR(double(channel0()), 488.0 + 17000.0, 1.0);
+}
+
+TEST(Keyboard, OnlyEscPressSetsQuit) {
+  boot(false);
+  keyboard_install();
+  struct Case { uint8_t code; int quits; };
+  const Case cases[] = {{0x81, 0}, {0x1E, 0}, {0x9E, 0}, {0x39, 0}, {0x01, 1}};
+  for (const Case& c : cases) {
+    quit_requested = 0;
+    keyboard_host_push(c.code);
+    machine_sim_advance(CLOCK);
+    EXPECT_EQ(quit_requested, c.quits) << int(c.code);
+    EXPECT_EQ(pic_in_service(), 0);
+  }
+  quit_requested = 0;
+  keyboard_remove();
+  // Back with the BIOS handler, Esc no longer reaches the show.
+  keyboard_host_push(0x01);
+  machine_sim_advance(CLOCK);
+  EXPECT_EQ(quit_requested, 0);
+}
+
+TEST(WaitNextTick, IdlesUntilTheNextTick) {
+  for (int method_level : {0, 1}) {
+    boot(false);
+    clock_start();
+    set_idle_mode(1);
+    uint32_t last = tick_count;
+    MachineTime before = machine_now();
+    wait_next_tick(last);
+    EXPECT_EQ(tick_count, last + 1) << method_level;
+    EXPECT_LE(machine_now() - before, MachineTime(17045) * CLOCK + CLOCK);
+    clock_stop();
+  }
+}
+
+TEST(WaitNextTick, FrozenClockStillWaitsOnTheRealTicks) {
+  boot(false);
+  clock_start();
+  clock_freeze(1);
+  uint32_t frozen = clock_now();
+  uint32_t last = tick_count;
+  wait_next_tick(last);
+  EXPECT_EQ(tick_count, last + 1);
+  EXPECT_EQ(clock_now(), frozen);
+  clock_freeze(0);
+  clock_stop();
+}

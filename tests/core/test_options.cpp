@@ -1,0 +1,67 @@
+// Command-line words and m:ss times.
+#include "core/options.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+TEST(ParseTimeArg, Table) {
+  struct Case { const char* text; unsigned seconds; };
+  const Case cases[] = {{"1:30", 90}, {"90", 90}, {"0:90", 90}, {"2:", 120}, {":45", 45},
+                        {"", 0},      {"1m", 0},  {"abc", 0},   {"1:3x", 0}, {"10:00", 600},
+                        {"0:10", 10}, {"123:456", 123 * 60 + 456}, {"1:2:3", 0}};
+  for (const Case& c : cases) EXPECT_EQ(parse_time_arg(c.text), c.seconds) << c.text;
+}
+
+namespace {
+
+ProgramOptions parse(std::vector<const char*> words) {
+  ProgramOptions options = {0, "DEMO.AVI", 0, 0, 3, 1};
+  std::vector<char*> argv = {const_cast<char*>("demo")};
+  for (const char* w : words) argv.push_back(const_cast<char*>(w));
+  parse_options(int(argv.size()), argv.data(), &options);
+  return options;
+}
+
+}  // namespace
+
+TEST(ParseOptions, Table) {
+  struct Case {
+    std::vector<const char*> words;
+    int recording;
+    const char* path;
+    int flags;
+    unsigned time_limit;
+    unsigned fade;
+    int idle;
+  };
+  const Case cases[] = {
+      {{}, 0, "DEMO.AVI", 0, 0, 3, 1},
+      {{"/rec"}, 1, "DEMO.AVI", 0, 0, 3, 1},
+      {{"/REC", "/FAST"}, 1, "DEMO.AVI", 1, 0, 3, 1},
+      {{"/REC", "out.avi"}, 1, "out.avi", 0, 0, 3, 1},
+      {{"/Rec", "out.avi", "/fAsT"}, 1, "out.avi", 1, 0, 3, 1},
+      {{"/REC", "/TIME", "1:00", "/FADE", "0:05"}, 1, "DEMO.AVI", 0, 60, 5, 1},
+      {{"/TIME", "30"}, 0, "DEMO.AVI", 0, 30, 3, 1},       // no effect without /REC
+      {{"/REC", "/TIME", "abc"}, 1, "DEMO.AVI", 0, 0, 3, 1},
+      {{"/REC", "/TIME", "1:3x"}, 1, "DEMO.AVI", 0, 0, 3, 1},
+      {{"/REC", "/TIME", "/FAST"}, 1, "DEMO.AVI", 0, 0, 3, 1},  // the option word is swallowed
+      {{"/REC", "/TIME"}, 1, "DEMO.AVI", 0, 0, 3, 1},
+      {{"/FADE"}, 0, "DEMO.AVI", 0, 0, 3, 1},
+      {{"/noidle"}, 0, "DEMO.AVI", 0, 0, 3, 0},
+      {{"/NOIDLEX", "hello", "/"}, 0, "DEMO.AVI", 0, 0, 3, 1},
+      {{"/REC", "/REC", "b.avi"}, 1, "b.avi", 0, 0, 3, 1},
+      {{"/\xc9"}, 0, "DEMO.AVI", 0, 0, 3, 1},  // only A-Z fold
+  };
+  for (const Case& c : cases) {
+    ProgramOptions o = parse(c.words);
+    std::string words;
+    for (const char* w : c.words) words += std::string(w) + " ";
+    EXPECT_EQ(o.recording, c.recording) << words;
+    EXPECT_STREQ(o.output_path, c.path) << words;
+    EXPECT_EQ(o.recorder_flags, c.flags) << words;
+    EXPECT_EQ(o.time_limit, c.time_limit) << words;
+    EXPECT_EQ(o.fade_length, c.fade) << words;
+    EXPECT_EQ(o.idle, c.idle) << words;
+  }
+}

@@ -1,0 +1,38 @@
+// The real program, headless: it plays until an Esc byte arrives on its standard input, then
+// ends with exit code 0, printing nothing.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+std::string slurp(const std::string& path) {
+  std::ifstream in(path);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+}  // namespace
+
+TEST(Program, HeadlessEndsOnEscByte) {
+  std::string dir = testing::TempDir();
+  std::string out = dir + "/demo_stdout.txt", err = dir + "/demo_stderr.txt";
+  std::string command = "cd " + dir + " && DEMO_VIDEO=none DEMO_AUDIO=none timeout 60 " DEMO_BUILD_DIR "/demo >" + out +
+                        " 2>" + err;
+  FILE* pipe = popen(command.c_str(), "w");
+  ASSERT_NE(pipe, nullptr);
+  sleep(2);  // let the show start and run its first scene for a while
+  std::fputc(0x1B, pipe);
+  std::fflush(pipe);
+  int status = pclose(pipe);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(slurp(out), "");
+  EXPECT_EQ(slurp(err), "");
+}

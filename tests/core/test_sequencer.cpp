@@ -1,0 +1,173 @@
+// The driver step, its phases and the move from scene to scene, on the frozen clock.
+#include "core/clock.h"
+#include "core/options.h"
+#include "core/sequencer.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+struct Call {
+  char kind;  // 'b' begin, 'f' frame, 'e' end
+  uint32_t elapsed, phase, permille;
+};
+
+std::vector<Call> calls;
+int finished_count;
+
+void test_begin() { calls.push_back({'b', 0, 0, 0}); }
+void test_frame(uint32_t elapsed, uint32_t phase, uint32_t permille) {
+  calls.push_back({'f', elapsed, phase, permille});
+}
+void test_end() { calls.push_back({'e', 0, 0, 0}); }
+void count_finished(int) { finished_count++; }
+
+const SceneSteps steps = {test_begin, test_frame, test_end};
+
+class DriverStep : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    calls.clear();
+    finished_count = 0;
+    clock_freeze(1);
+    scene_set_end_callback(count_finished);
+  }
+  void TearDown() override {
+    clock_freeze(0);
+    scene_set_end_callback(nullptr);
+  }
+  // Runs one pass at the current frozen tick, then moves the clock on by `ticks`.
+  void pass(const SceneTiming& t, SceneDriverState& s, uint32_t ticks = 1) {
+    scene_driver_step(t, s, steps);
+    for (uint32_t i = 0; i < ticks; i++) clock_step();
+  }
+};
+
+}  // namespace
+
+TEST_F(DriverStep, BeginAndEndPassesDrawNothing) {
+  const SceneTiming t = {10, 0, 0, 1};
+  SceneDriverState s = {};
+  pass(t, s, 0);
+  ASSERT_EQ(calls.size(), 1u);
+  EXPECT_EQ(calls[0].kind, 'b');
+  for (int i = 0; i < 10; i++) pass(t, s);
+  pass(t, s, 0);  // elapsed 10 = D: ends, draws nothing
+  ASSERT_EQ(calls.size(), 1u + 9u + 1u);
+  EXPECT_EQ(calls.back().kind, 'e');
+  EXPECT_EQ(s.started, 0);
+  EXPECT_EQ(finished_count, 1);
+  for (size_t i = 1; i + 1 < calls.size(); i++) {
+    EXPECT_EQ(calls[i].kind, 'f');
+    EXPECT_EQ(calls[i].elapsed, i);  // the begin pass's own tick never draws
+  }
+}
+
+TEST_F(DriverStep, StepTwoDrawsEverySecondTick) {
+  const SceneTiming t = {100, 0, 0, 2};
+  SceneDriverState s = {};
+  pass(t, s);  // begin
+  for (int i = 0; i < 20; i++) pass(t, s);
+  int frames = 0;
+  for (const Call& c : calls)
+    if (c.kind == 'f') {
+      frames++;
+      EXPECT_EQ(c.elapsed % 2, 0u);
+    }
+  EXPECT_EQ(frames, 10);
+}
+
+TEST_F(DriverStep, StallDropsTheBacklog) {
+  const SceneTiming t = {1000, 0, 0, 2};
+  SceneDriverState s = {};
+  pass(t, s, 2);  // begin at 0
+  pass(t, s, 10); // frame at 2, then a stall of 10 ticks
+  calls.clear();
+  uint32_t before = clock_now();
+  pass(t, s, 0);
+  ASSERT_EQ(calls.size(), 1u);
+  EXPECT_EQ(s.last_frame_tick, before);  // the backlog is dropped, not drawn
+  pass(t, s, 1);
+  pass(t, s, 1);
+  EXPECT_EQ(calls.size(), 1u);  // one tick later: nothing due
+  pass(t, s, 0);
+  EXPECT_EQ(calls.size(), 2u);  // two ticks after the dropped backlog
+}
+
+TEST(ScenePhase, Boundaries) {
+  struct Case { int scene; uint32_t elapsed, phase, permille; };
+  const Case cases[] = {
+      {1, 0, 1, 0},       {1, 944, 1, 998},   {1, 945, 2, 0},     {1, 1049, 2, 990},
+      {2, 0, 0, 0},       {2, 104, 0, 990},   {2, 105, 1, 0},     {2, 1357, 1, 999},
+      {2, 1358, 2, 0},    {2, 1483, 2, 992},  {13, 0, 1, 0},      {13, 965, 1, 998},
+      {4, 83, 0, 988},    {4, 84, 1, 0},      {4, 2163, 2, 0},    {12, 69, 0, 985},
+      {12, 70, 1, 0},     {12, 2092, 2, 0},   {10, 1747, 2, 0},   {10, 1921, 2, 994},
+  };
+  for (const Case& c : cases) {
+    uint32_t phase, permille;
+    scene_phase(scene_timing[c.scene - 1], c.elapsed, &phase, &permille);
+    EXPECT_EQ(phase, c.phase) << "scene " << c.scene << " elapsed " << c.elapsed;
+    EXPECT_EQ(permille, c.permille) << "scene " << c.scene << " elapsed " << c.elapsed;
+  }
+}
+
+TEST(SceneTiming, DurationsAddUp) {
+  uint32_t total = 0;
+  for (const SceneTiming& t : scene_timing) total += t.duration;
+  EXPECT_EQ(total, 24962u);
+}
+
+TEST(AdvanceScene, LoopsLiveAndEndsARecordingWithoutTime) {
+  clock_freeze(1);
+  struct Case { int recording, time_limit_set, quits; };
+  const Case cases[] = {{0, 0, 0}, {1, 1, 0}, {1, 0, 1}};
+  for (const Case& c : cases) {
+    recording = c.recording;
+    time_limit_set = c.time_limit_set;
+    quit_requested = 0;
+    scene_pos = 3;
+    advance_scene(3);
+    EXPECT_EQ(scene_pos, 4);
+    EXPECT_EQ(current_scene, 4);
+    scene_pos = 12;
+    current_scene = 12;
+    advance_scene(12);
+    EXPECT_EQ(quit_requested, c.quits);
+    EXPECT_EQ(scene_pos, c.quits ? 12 : 0);
+    EXPECT_EQ(current_scene, c.quits ? 12 : 0);
+  }
+  recording = 0;
+  time_limit_set = 0;
+  quit_requested = 0;
+  clock_freeze(0);
+}
+
+TEST(SceneRun, IndexOutsideTheTableDoesNothing) {
+  current_scene = 13;
+  scene_run();
+  current_scene = -1;
+  scene_run();
+  current_scene = 0;
+}
+
+TEST(Ticks, BetweenAndMilliseconds) {
+  EXPECT_EQ(ticks_between(0xFFFFFFF0u, 0x10u), 0x20u);
+  EXPECT_EQ(ticks_between(5, 5), 0u);
+  EXPECT_EQ(ticks_between(5, 4), 0xFFFFFFFFu);
+  EXPECT_EQ(ticks_to_ms(0, 70), 1000u);
+  EXPECT_EQ(ticks_to_ms(0, 1), 14u);
+  EXPECT_EQ(ticks_to_ms(0xFFFFFFFFu, 69), 1000u);
+}
+
+TEST(FrozenClock, IgnoresTheTimer) {
+  clock_freeze(1);
+  uint32_t at = clock_now();
+  clock_step();
+  clock_step();
+  EXPECT_EQ(clock_now(), at + 2);
+  EXPECT_EQ(clock_is_frozen(), 1);
+  clock_freeze(0);
+  EXPECT_EQ(clock_now(), tick_count);
+}
