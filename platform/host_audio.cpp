@@ -1,0 +1,288 @@
+// The host's audio output for the virtual sound card: an SDL2 device fed through a lock-free
+// single-producer ring with fill-trimmed linear resampling, a WAV file written frame for
+// frame, or nothing. Leans on SDL2's audio callback and the C library's file I/O.
+#include "platform/host_audio.h"
+
+#include "platform/machine.h"
+
+#include <SDL.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <strings.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr uint32_t RING_FRAMES = 8192;     // power of two
+constexpr uint32_t RING_MASK = RING_FRAMES - 1;
+constexpr uint32_t INPUT_RATE = 22050;
+constexpr int32_t TARGET_FILL = 441;       // 20 ms kept queued in the ring
+constexpr int32_t MAX_AHEAD = 661;         // at 50 ms queued the ring is cut back to target
+constexpr int32_t MAX_TRIM_PPM = 10000;    // the ratio moves at most 1 %
+constexpr uint16_t DEVICE_BUFFER = 256;    // device frames per callback
+
+struct HostAudio {
+  int output;
+  // Device.
+  SDL_AudioDeviceID device;
+  bool sdl_started;
+  int device_rate;
+  int device_channels;
+  int16_t ring[RING_FRAMES];
+  std::atomic<uint32_t> head;         // written by the card
+  std::atomic<uint32_t> tail;         // written by the callback
+  std::atomic<uint32_t> input_rate;
+  // Callback-only state.
+  bool primed;
+  uint32_t frac;                      // 0.32 position between ring[tail] and ring[tail + 1]
+  int32_t fill_avg;                   // 24.8 smoothed fill
+  // File.
+  int file = -1;                      // descriptor, -1 when none
+  uint32_t file_frames;
+  uint32_t file_rate;
+  uint8_t file_buffer[8192];
+  uint32_t file_used;
+  // Statistics.
+  std::atomic<uint64_t> frames_in;
+  std::atomic<uint64_t> frames_out;
+  std::atomic<uint32_t> underruns;
+  std::atomic<uint32_t> dropped;
+  std::atomic<int32_t> fill;
+  std::atomic<int32_t> correction_ppm;
+};
+
+HostAudio host;
+
+void put_u32(uint8_t* p, uint32_t v) {
+  p[0] = uint8_t(v);
+  p[1] = uint8_t(v >> 8);
+  p[2] = uint8_t(v >> 16);
+  p[3] = uint8_t(v >> 24);
+}
+
+// The 44-byte header of a mono 16-bit PCM file of `frames` frames.
+void wav_header(uint8_t* h, uint32_t frames, uint32_t rate) {
+  uint32_t data = frames * 2;
+  std::memcpy(h, "RIFF", 4);
+  put_u32(h + 4, 36 + data);
+  std::memcpy(h + 8, "WAVEfmt ", 8);
+  put_u32(h + 16, 16);
+  h[20] = 1; h[21] = 0;   // PCM
+  h[22] = 1; h[23] = 0;   // mono
+  put_u32(h + 24, rate);
+  put_u32(h + 28, rate * 2);
+  h[32] = 2; h[33] = 0;   // block align
+  h[34] = 16; h[35] = 0;  // bits
+  std::memcpy(h + 36, "data", 4);
+  put_u32(h + 40, data);
+}
+
+// The card may run inside the backplane's wake-up signal, so the file is written with plain
+// write(2) from a static buffer: nothing here allocates or takes a stdio lock.
+void flush_file() {
+  uint32_t done = 0;
+  while (done < host.file_used) {
+    ssize_t n = ::write(host.file, host.file_buffer + done, host.file_used - done);
+    if (n <= 0) break;
+    done += uint32_t(n);
+  }
+  host.file_used = 0;
+}
+
+void finish_file() {
+  if (host.file < 0) return;
+  flush_file();
+  uint8_t h[44];
+  wav_header(h, host.file_frames, host.file_rate);
+  if (::pwrite(host.file, h, sizeof h, 0) != ssize_t(sizeof h)) {
+    // Nothing more can be done for a file that refuses its header.
+  }
+  ::close(host.file);
+  host.file = -1;
+}
+
+void at_exit_finish() { finish_file(); }
+
+void SDLCALL audio_callback(void*, Uint8* stream, int len) {
+  int16_t* out = reinterpret_cast<int16_t*>(stream);
+  int channels = host.device_channels;
+  int frames = len / int(sizeof(int16_t)) / channels;
+  uint32_t tail = host.tail.load(std::memory_order_relaxed);
+  uint32_t head = host.head.load(std::memory_order_acquire);
+  int32_t avail = int32_t(head - tail);
+  int written = 0;
+
+  if (!host.primed && avail >= TARGET_FILL) {
+    host.primed = true;
+    host.frac = 0;
+    host.fill_avg = avail << 8;
+  }
+  if (host.primed) {
+    if (avail > TARGET_FILL + MAX_AHEAD) {  // the device fell behind: keep the latency bounded
+      uint32_t cut = uint32_t(avail - TARGET_FILL);
+      tail += cut;
+      avail -= int32_t(cut);
+      host.dropped.fetch_add(cut, std::memory_order_relaxed);
+      host.fill_avg = avail << 8;
+    }
+    host.fill_avg += ((avail << 8) - host.fill_avg) >> 4;
+    int32_t error = (host.fill_avg >> 8) - TARGET_FILL;
+    // 20 ms too many or too few frames trims the ratio by 0.5 %.
+    int32_t ppm = error * 5000 / TARGET_FILL;
+    if (ppm > MAX_TRIM_PPM) ppm = MAX_TRIM_PPM;
+    if (ppm < -MAX_TRIM_PPM) ppm = -MAX_TRIM_PPM;
+    uint64_t base = (uint64_t(host.input_rate.load(std::memory_order_relaxed)) << 32) /
+                    uint64_t(host.device_rate);
+    uint64_t step = uint64_t(int64_t(base) + int64_t(base) / 1000000 * ppm);  // 32.32
+    host.correction_ppm.store(ppm, std::memory_order_relaxed);
+    host.fill.store(avail, std::memory_order_relaxed);
+
+    while (written < frames) {
+      if (avail < 2) {
+        host.underruns.fetch_add(1, std::memory_order_relaxed);
+        host.primed = false;
+        break;
+      }
+      int32_t a = host.ring[tail & RING_MASK];
+      int32_t b = host.ring[(tail + 1) & RING_MASK];
+      int32_t s = a + int32_t((int64_t(b - a) * host.frac) >> 32);
+      for (int c = 0; c < channels; ++c) out[written * channels + c] = int16_t(s);
+      ++written;
+      uint64_t pos = uint64_t(host.frac) + step;
+      host.frac = uint32_t(pos);
+      uint32_t whole = uint32_t(pos >> 32);
+      tail += whole;
+      avail -= int32_t(whole);
+    }
+    host.tail.store(tail, std::memory_order_release);
+  }
+  if (written < frames)
+    std::memset(out + written * channels, 0, size_t(frames - written) * channels * sizeof(int16_t));
+  host.frames_out.fetch_add(uint64_t(frames), std::memory_order_relaxed);
+  if (avail < TARGET_FILL) machine_kick();
+}
+
+int open_device(const char* name) {
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return HOST_AUDIO_NONE;
+  host.sdl_started = true;
+  SDL_AudioSpec want{}, have{};
+  want.freq = int(INPUT_RATE);
+  want.format = AUDIO_S16SYS;
+  want.channels = 1;
+  want.samples = DEVICE_BUFFER;
+  want.callback = audio_callback;
+  host.device = SDL_OpenAudioDevice(name, 0, &want, &have,
+                                    SDL_AUDIO_ALLOW_FREQUENCY_CHANGE | SDL_AUDIO_ALLOW_CHANNELS_CHANGE);
+  if (host.device == 0 || have.freq <= 0 || have.channels < 1) {
+    if (host.device) SDL_CloseAudioDevice(host.device);
+    host.device = 0;
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    host.sdl_started = false;
+    return HOST_AUDIO_NONE;
+  }
+  host.device_rate = have.freq;
+  host.device_channels = have.channels;
+  SDL_PauseAudioDevice(host.device, 0);
+  return HOST_AUDIO_DEVICE;
+}
+
+bool ends_with_wav(const char* s) {
+  size_t n = std::strlen(s);
+  return n >= 4 && strcasecmp(s + n - 4, ".wav") == 0;
+}
+
+}  // namespace
+
+int host_audio_open() {
+  host_audio_close();
+  host.head.store(0);
+  host.tail.store(0);
+  host.input_rate.store(INPUT_RATE);
+  host.primed = false;
+  host.frac = 0;
+  host.fill_avg = 0;
+  host.frames_in = 0;
+  host.frames_out = 0;
+  host.underruns = 0;
+  host.dropped = 0;
+  host.fill = 0;
+  host.correction_ppm = 0;
+
+  const char* choice = std::getenv("DEMO_AUDIO");
+  if (choice && strcasecmp(choice, "none") == 0) {
+    host.output = HOST_AUDIO_NONE;
+  } else if (choice && ends_with_wav(choice)) {
+    host.file = ::open(choice, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (host.file >= 0) {
+      static bool registered = false;
+      if (!registered) std::atexit(at_exit_finish);
+      registered = true;
+      host.file_frames = 0;
+      host.file_rate = INPUT_RATE;
+      wav_header(host.file_buffer, 0, host.file_rate);
+      host.file_used = 44;
+      host.output = HOST_AUDIO_FILE;
+    } else {
+      host.output = HOST_AUDIO_NONE;
+    }
+  } else {
+    host.output = open_device(choice && *choice ? choice : nullptr);
+  }
+  return host.output;
+}
+
+void host_audio_close() {
+  if (host.device) {
+    SDL_CloseAudioDevice(host.device);
+    host.device = 0;
+  }
+  if (host.sdl_started) {
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    host.sdl_started = false;
+  }
+  finish_file();
+  host.output = HOST_AUDIO_NONE;
+}
+
+int host_audio_output() { return host.output; }
+
+void host_audio_play(const int16_t* frames, uint32_t n, uint32_t rate) {
+  if (n == 0) return;
+  host.frames_in.fetch_add(n, std::memory_order_relaxed);
+  if (host.output == HOST_AUDIO_FILE) {
+    if (host.file_frames == 0 && rate != 0) host.file_rate = rate;  // the file takes the first rate
+    for (uint32_t i = 0; i < n; ++i) {
+      if (host.file_used + 2 > sizeof host.file_buffer) flush_file();
+      host.file_buffer[host.file_used++] = uint8_t(uint16_t(frames[i]));
+      host.file_buffer[host.file_used++] = uint8_t(uint16_t(frames[i]) >> 8);
+    }
+    host.file_frames += n;
+    host.frames_out.fetch_add(n, std::memory_order_relaxed);
+    return;
+  }
+  if (host.output != HOST_AUDIO_DEVICE) return;
+  if (rate != 0) host.input_rate.store(rate, std::memory_order_relaxed);
+  uint32_t head = host.head.load(std::memory_order_relaxed);
+  uint32_t tail = host.tail.load(std::memory_order_acquire);
+  uint32_t space = RING_FRAMES - (head - tail);
+  if (n > space) {
+    host.dropped.fetch_add(n - space, std::memory_order_relaxed);
+    n = space;
+  }
+  for (uint32_t i = 0; i < n; ++i) host.ring[(head + i) & RING_MASK] = frames[i];
+  host.head.store(head + n, std::memory_order_release);
+}
+
+HostAudioStats host_audio_stats() {
+  HostAudioStats s{};
+  s.frames_in = host.frames_in.load();
+  s.frames_out = host.frames_out.load();
+  s.underruns = host.underruns.load();
+  s.dropped = host.dropped.load();
+  s.fill = host.fill.load();
+  s.correction_ppm = host.correction_ppm.load();
+  return s;
+}

@@ -1,0 +1,44 @@
+// The virtual Sound Blaster 16: DSP (reset handshake, version 4.05, output rate, auto-initialise
+// and single-cycle DMA output, pause and continue), the mixer's volume registers, and the
+// card's interrupt after every block.
+//
+// Caller contract:
+// - sb16_attach() is called by machine_init on every start, after the boot configuration is
+//   known (machine_config().sound_output). When an output exists it sets the boot default
+//   BLASTER=A220 I5 D1 H5 T6; the card then takes its port, IRQ and DMA channels from BLASTER as
+//   dos_getenv sees it (a user's own variable wins), maps base+0h..base+0Fh and adds itself to
+//   the device schedule.
+// - The show talks to it through ports only. It reads its samples through platform/dma.h at
+//   the programmed rate on the machine's time base, raises its IRQ with pic_raise_irq at the end
+//   of every block, and hands each frame it plays to platform/host_audio.h (show's thread).
+// - sb16_stats and sb16_dsp_log are read by tests on the show's thread.
+#pragma once
+
+#include <cstdint>
+
+void sb16_attach();
+
+struct Sb16Stats {
+  uint16_t port;               // the card's settings, as taken from BLASTER
+  int irq;
+  int dma8;
+  int dma16;
+  bool playing;                // a DMA output transfer runs (possibly paused)
+  bool paused;
+  int bits;                    // 8 or 16 for the running transfer
+  uint32_t rate;               // output rate in Hz
+  uint32_t block_units;        // block length in transfer units
+  uint8_t mode_byte;           // the mode byte of the running transfer
+  uint64_t frames_played;      // every frame handed to the output since sb16_attach
+  uint32_t blocks;             // completed blocks since sb16_attach
+  uint32_t irqs_raised;        // interrupt edges sent to the PIC
+  uint32_t stalled_units;      // units the DMA controller could not deliver
+  uint8_t mixer_master;        // registers 22h and 04h
+  uint8_t mixer_voice;
+};
+Sb16Stats sb16_stats();
+
+// The last bytes written to the DSP command port (base+0Ch), oldest first; returns how many
+// were copied (at most 64 are kept). sb16_clear_dsp_log forgets them.
+int sb16_dsp_log(uint8_t* out, int max);
+void sb16_clear_dsp_log();
