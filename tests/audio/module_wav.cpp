@@ -1,0 +1,117 @@
+// Test helpers for the module player: WAV reading, rendering with our player and with
+// openmpt123, and the 20 ms RMS envelope comparison.
+#include "tests/audio/module_wav.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "audio/module_internal.h"
+
+static uint32_t le32(const uint8_t* p) { return p[0] | (p[1] << 8) | (p[2] << 16) | ((uint32_t)p[3] << 24); }
+static uint16_t le16(const uint8_t* p) { return (uint16_t)(p[0] | (p[1] << 8)); }
+
+std::vector<int16_t> wav_read_mono16(const std::string& path, int* rate) {
+  std::vector<int16_t> out;
+  FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) return out;
+  std::vector<uint8_t> bytes;
+  uint8_t buf[65536];
+  size_t got;
+  while ((got = std::fread(buf, 1, sizeof buf, f)) > 0) bytes.insert(bytes.end(), buf, buf + got);
+  std::fclose(f);
+  if (bytes.size() < 12 || std::memcmp(bytes.data(), "RIFF", 4) || std::memcmp(bytes.data() + 8, "WAVE", 4)) return out;
+  size_t at = 12;
+  int channels = 1, bits = 16;
+  while (at + 8 <= bytes.size()) {
+    uint32_t size = le32(&bytes[at + 4]);
+    const uint8_t* body = &bytes[at + 8];
+    size_t avail = std::min<size_t>(size, bytes.size() - at - 8);
+    if (!std::memcmp(&bytes[at], "fmt ", 4) && avail >= 16) {
+      channels = le16(body + 2);
+      if (rate) *rate = (int)le32(body + 4);
+      bits = le16(body + 14);
+    } else if (!std::memcmp(&bytes[at], "data", 4)) {
+      if (bits != 16 || channels < 1) return out;
+      size_t frames = avail / (2 * channels);
+      out.resize(frames);
+      for (size_t i = 0; i < frames; i++) {
+        int sum = 0;
+        for (int c = 0; c < channels; c++) sum += (int16_t)le16(body + 2 * (i * channels + c));
+        out[i] = (int16_t)(sum / channels);
+      }
+      return out;
+    }
+    at += 8 + size + (size & 1);
+  }
+  return out;
+}
+
+std::vector<int16_t> module_render_file(const std::string& path, uint32_t frames, int* result) {
+  module_init(22050);
+  int r = module_read(path.c_str());
+  if (result) *result = r;
+  std::vector<int16_t> out(frames);
+  uint32_t done = 0;
+  while (done < frames) {
+    uint32_t n = std::min<uint32_t>(frames - done, 315);  // one video frame's worth, as the mixer asks
+    module_render(out.data() + done, n);
+    done += n;
+  }
+  return out;
+}
+
+std::vector<int16_t> openmpt_render_file(const std::string& path, int seconds, const std::string& out_wav) {
+  std::remove(out_wav.c_str());
+  std::string cmd = "openmpt123 --batch --quiet --samplerate 22050 --channels 1 --no-float --end-time " +
+                    std::to_string(seconds) + " --force -o '" + out_wav + "' '" + path + "' >/dev/null 2>&1";
+  if (std::system(cmd.c_str()) != 0) return {};
+  return wav_read_mono16(out_wav);
+}
+
+static std::vector<double> envelope(const std::vector<int16_t>& s, size_t frames, int window) {
+  std::vector<double> env(frames / window);
+  for (size_t w = 0; w < env.size(); w++) {
+    double sum = 0;
+    for (int i = 0; i < window; i++) {
+      double v = s[w * window + i];
+      sum += v * v;
+    }
+    env[w] = std::sqrt(sum / window);
+  }
+  return env;
+}
+
+EnvelopeComparison compare_envelopes(const std::vector<int16_t>& ours, const std::vector<int16_t>& ref,
+                                     int window) {
+  EnvelopeComparison c{0, 0, 0, 0};
+  size_t frames = std::min(ours.size(), ref.size());
+  std::vector<double> a = envelope(ours, frames, window), b = envelope(ref, frames, window);
+  c.windows = (int)a.size();
+  if (a.empty()) return c;
+  double ma = 0, mb = 0;
+  for (size_t i = 0; i < a.size(); i++) ma += a[i], mb += b[i];
+  ma /= a.size();
+  mb /= b.size();
+  double sab = 0, saa = 0, sbb = 0;
+  for (size_t i = 0; i < a.size(); i++) {
+    sab += (a[i] - ma) * (b[i] - mb);
+    saa += (a[i] - ma) * (a[i] - ma);
+    sbb += (b[i] - mb) * (b[i] - mb);
+  }
+  // Two flat envelopes (a steady tone, or silence) agree perfectly when their means agree.
+  if (saa < 1e-9 * a.size() || sbb < 1e-9 * b.size()) c.correlation = (saa < 1e-9 * a.size() && sbb < 1e-9 * b.size()) ? 1.0 : 0.0;
+  else c.correlation = sab / std::sqrt(saa * sbb);
+  std::vector<double> diffs;
+  const double floor = 30.0;  // about -60 dB of full scale: below it a window counts as silent
+  for (size_t i = 0; i < a.size(); i++)
+    if (a[i] > floor && b[i] > floor) diffs.push_back(20.0 * std::log10(a[i] / b[i]));
+  c.loud_windows = (int)diffs.size();
+  if (!diffs.empty()) {
+    std::nth_element(diffs.begin(), diffs.begin() + diffs.size() / 2, diffs.end());
+    c.level_db = diffs[diffs.size() / 2];
+  }
+  return c;
+}

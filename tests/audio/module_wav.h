@@ -1,0 +1,28 @@
+// Test helpers for the module player: reading a 16-bit PCM WAV (what openmpt123 writes),
+// rendering a module with our player, running openmpt123, and comparing two renderings by
+// their 20 ms RMS envelopes.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// Mono 16-bit samples of a PCM WAV file; empty when it cannot be read.
+std::vector<int16_t> wav_read_mono16(const std::string& path, int* rate = nullptr);
+
+// Our player: module_read, then render `frames` frames at the module layer's rate. Returns the
+// reader's result in *result.
+std::vector<int16_t> module_render_file(const std::string& path, uint32_t frames, int* result);
+
+// openmpt123 at 22050 Hz mono 16-bit for the first `seconds`; empty when it fails.
+std::vector<int16_t> openmpt_render_file(const std::string& path, int seconds, const std::string& out_wav);
+
+struct EnvelopeComparison {
+  double correlation;   // Pearson correlation of the two RMS envelopes
+  double level_db;      // median of 20 log10(ours / reference) over windows where both sound
+  int windows;          // windows compared
+  int loud_windows;     // windows that entered the level median
+};
+// Windows of `window` frames over the common length.
+EnvelopeComparison compare_envelopes(const std::vector<int16_t>& ours, const std::vector<int16_t>& ref,
+                                     int window);
