@@ -139,8 +139,12 @@ void view_unrotate(double scale, int32_t angle, double rx, double ry, double* dx
 {
     double c = S(angle + 256) / 1024.0;
     double n = S(angle) / 1024.0;
-    *dx = (c * rx + n * ry) / scale;
-    *dy = (-n * rx + c * ry) / scale;
+    // The tabled sine and cosine are rounded, so c^2 + n^2 is not quite 1; dividing by it makes
+    // this the exact inverse of view_rotate (a follow step without dead zone and smoothing then
+    // lands on its target at every angle, not 0.03% beside it).
+    double norm = c * c + n * n;
+    *dx = (c * rx + n * ry) / (scale * norm);
+    *dy = (-n * rx + c * ry) / (scale * norm);
 }
 
 int camera_project(const Camera* camera, int32_t parallax, int32_t world_x, int32_t world_y,

@@ -36,7 +36,8 @@ void texture_wrap_pixels(Texture* texture, uint8_t* pixels, int32_t width, int32
 void texture_free(Texture* texture);
 void texture_set_wrap(Texture* texture, uint32_t mode, int32_t border);
 int texture_build_coverage(Texture* texture, int32_t key);  // 0, or 1 no memory
-// The texel at (x, y) after the wrap mode; in the border mode -1 when keyed, else the border.
+// The texel at (x, y) after the wrap mode; outside the texture in the border mode (and any mode
+// above 4) -1 when keyed, else the border colour.
 int32_t texture_sample(const Texture* texture, int32_t x, int32_t y, int keyed);
 
 // key -1 draws every texel; 0..255 leaves the back buffer alone where the texel is the key;

@@ -1,0 +1,456 @@
+// Textures and the texture-mapping drawers. Per pixel only integer adds and shifts: clipping
+// against the texture is solved once per row (span_limit), tiled planes take one wrap
+// correction per tile crossing, and keyed overlays consult the coverage table per 32-pixel
+// chunk. Leans on the camera's screen mapping (engine/camera.h), sine_table_1024, the back
+// buffer (core/present.h) and sound_pump (audio/mixer.h).
+#include "engine/texture.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "audio/mixer.h"
+#include "core/present.h"
+#include "engine/camera.h"
+#include "platform/pc.h"
+
+constexpr int32_t FIX_ONE = 1 << 16;  // 16.16
+constexpr int32_t CHUNK = 32;         // pixels per coverage lookup
+
+int texture_create(Texture* texture, int32_t width, int32_t height)
+{
+    texture->pixels = nullptr;
+    texture->width = width;
+    texture->height = height;
+    texture->wrap_mode = TEXTURE_WRAP_BORDER;
+    texture->border = 0;
+    texture->owns_pixels = 0;
+    texture->coverage = nullptr;
+    texture->coverage_key = -1;
+    // 16.16 coordinates hold at most 32767 texels per axis.
+    if (width <= 0 || height <= 0 || width > 32767 || height > 32767)
+        return 1;
+    texture->pixels = (uint8_t*)std::calloc((size_t)width * (size_t)height, 1);
+    if (!texture->pixels)
+        return 1;
+    texture->owns_pixels = 1;
+    return 0;
+}
+
+int texture_load(Texture* texture, const char* path, int32_t width, int32_t height)
+{
+    if (texture_create(texture, width, height) != 0)
+        return 1;
+    FILE* f = dos_fopen(path, "rb");
+    if (!f) {
+        texture_free(texture);
+        return 2;
+    }
+    size_t want = (size_t)width * (size_t)height;
+    size_t got = std::fread(texture->pixels, 1, want, f);
+    std::fclose(f);
+    if (got != want) {
+        texture_free(texture);
+        return 3;
+    }
+    return 0;
+}
+
+void texture_wrap_pixels(Texture* texture, uint8_t* pixels, int32_t width, int32_t height)
+{
+    texture->pixels = pixels;
+    texture->width = width;
+    texture->height = height;
+    texture->wrap_mode = TEXTURE_WRAP_BORDER;
+    texture->border = 0;
+    texture->owns_pixels = 0;
+    texture->coverage = nullptr;
+    texture->coverage_key = -1;
+}
+
+void texture_free(Texture* texture)
+{
+    if (texture->owns_pixels)
+        std::free(texture->pixels);
+    std::free(texture->coverage);
+    texture->pixels = nullptr;
+    texture->owns_pixels = 0;
+    texture->coverage = nullptr;
+    texture->coverage_key = -1;
+}
+
+void texture_set_wrap(Texture* texture, uint32_t mode, int32_t border)
+{
+    texture->wrap_mode = mode;
+    texture->border = border;
+}
+
+int texture_build_coverage(Texture* texture, int32_t key)
+{
+    std::free(texture->coverage);
+    texture->coverage = nullptr;
+    texture->coverage_key = -1;
+    if (!texture->pixels || key < 0)
+        return 0;
+    int32_t cw = (texture->width + 7) >> TEXTURE_CELL_SHIFT;
+    int32_t ch = (texture->height + 7) >> TEXTURE_CELL_SHIFT;
+    int32_t stride = cw + 1;
+    int32_t* t = (int32_t*)std::calloc((size_t)(ch + 1) * (size_t)stride, sizeof(int32_t));
+    if (!t)
+        return 1;
+    uint8_t k = (uint8_t)key;
+    for (int32_t y = 0; y < texture->height; y++) {
+        const uint8_t* row = texture->pixels + (size_t)y * texture->width;
+        int32_t* cells = t + (size_t)((y >> TEXTURE_CELL_SHIFT) + 1) * stride + 1;
+        for (int32_t x = 0; x < texture->width; x++)
+            cells[x >> TEXTURE_CELL_SHIFT] += row[x] != k;
+        if ((y & 31) == 31)
+            sound_pump();
+    }
+    for (int32_t j = 1; j <= ch; j++) {
+        int32_t run = 0;
+        for (int32_t i = 1; i <= cw; i++) {
+            run += t[j * stride + i];
+            t[j * stride + i] = run + t[(j - 1) * stride + i];
+        }
+    }
+    texture->coverage = t;
+    texture->coverage_key = key;
+    return 0;
+}
+
+int32_t wrap_index(int32_t v, int32_t n)
+{
+    int32_t r = v % n;
+    return r < 0 ? r + n : r;
+}
+
+int32_t clamp_index(int32_t v, int32_t n)
+{
+    if (v < 0)
+        return 0;
+    if (v >= n)
+        return n - 1;
+    return v;
+}
+
+int32_t texture_sample(const Texture* texture, int32_t x, int32_t y, int keyed)
+{
+    int32_t w = texture->width, h = texture->height;
+    switch (texture->wrap_mode) {
+    case TEXTURE_WRAP_CLAMP:
+        x = clamp_index(x, w);
+        y = clamp_index(y, h);
+        break;
+    case TEXTURE_WRAP_REPEAT:
+        x = wrap_index(x, w);
+        y = wrap_index(y, h);
+        break;
+    case TEXTURE_WRAP_REPEAT_X:
+        x = wrap_index(x, w);
+        y = clamp_index(y, h);
+        break;
+    case TEXTURE_WRAP_REPEAT_Y:
+        x = clamp_index(x, w);
+        y = wrap_index(y, h);
+        break;
+    default:
+        // Border mode: the texel itself inside, the border (or nothing when keyed) outside.
+        if ((uint32_t)x >= (uint32_t)w || (uint32_t)y >= (uint32_t)h)
+            return keyed ? -1 : texture->border;
+        break;
+    }
+    if (!texture->pixels)
+        return keyed ? -1 : texture->border;
+    return texture->pixels[(size_t)y * w + x];
+}
+
+void span_limit(int32_t u, int32_t du, int32_t extent, int32_t count, int32_t* first, int32_t* end)
+{
+    // 64-bit so that positions far outside the texture cannot overflow the differences.
+    int64_t from, to;
+    int64_t uu = u, ext = extent;
+    if (du == 0) {
+        bool inside = uu >= 0 && uu < ext;
+        from = 0;
+        to = inside ? count : 0;
+    } else if (du > 0) {
+        from = uu < 0 ? (du - uu - 1) / du : 0;
+        to = ext - uu > 0 ? (ext - uu + du - 1) / du : 0;
+    } else {
+        int64_t m = -(int64_t)du;
+        from = uu >= ext ? (uu - ext) / m + 1 : 0;
+        to = uu >= 0 ? uu / m + 1 : 0;
+    }
+    if (to > count)
+        to = count;
+    if (from > *first)
+        *first = (int32_t)std::min<int64_t>(from, INT32_MAX);
+    if (to < *end)
+        *end = (int32_t)to;
+}
+
+// n texels from (u, v) stepping (du, dv); all inside the texture. KEYED skips the key.
+template <bool KEYED>
+static inline void draw_run(uint8_t* dst, const uint8_t* pixels, int32_t width, int32_t u, int32_t v,
+                            int32_t du, int32_t dv, int32_t n, uint8_t key)
+{
+    if (dv == 0) {
+        const uint8_t* row = pixels + (size_t)(v >> 16) * width;
+        if (du == FIX_ONE) {  // one texel per pixel: a straight copy of the row
+            const uint8_t* src = row + (u >> 16);
+            if (!KEYED) {
+                std::memcpy(dst, src, (size_t)n);
+            } else {
+                for (int32_t i = 0; i < n; i++)
+                    dst[i] = src[i] == key ? dst[i] : src[i];
+            }
+            return;
+        }
+        for (int32_t i = 0; i < n; i++) {
+            uint8_t c = row[u >> 16];
+            if (!KEYED || c != key)
+                dst[i] = c;
+            u += du;
+        }
+        return;
+    }
+    for (int32_t i = 0; i < n; i++) {
+        uint8_t c = pixels[(size_t)(v >> 16) * width + (u >> 16)];
+        if (!KEYED || c != key)
+            dst[i] = c;
+        u += du;
+        v += dv;
+    }
+}
+
+static inline void draw_run_any(bool keyed, uint8_t* dst, const uint8_t* pixels, int32_t width, int32_t u,
+                                int32_t v, int32_t du, int32_t dv, int32_t n, uint8_t key)
+{
+    if (keyed)
+        draw_run<true>(dst, pixels, width, u, v, du, dv, n, key);
+    else
+        draw_run<false>(dst, pixels, width, u, v, du, dv, n, key);
+}
+
+// A row of a plane repeating on both axes, one step never crossing more than one tile edge.
+static void tiled_row(const Texture* t, uint8_t* dst, int32_t u, int32_t v, int32_t du, int32_t dv,
+                      int32_t count, bool keyed, uint8_t key)
+{
+    int32_t W = t->width << 16, H = t->height << 16;
+    u = wrap_index(u, W);
+    v = wrap_index(v, H);
+    int32_t i = 0;
+    while (i < count) {
+        int32_t first = 0, end = count - i;
+        span_limit(u, du, W, end, &first, &end);
+        span_limit(v, dv, H, end, &first, &end);
+        int32_t n = end < 1 ? 1 : end;
+        draw_run_any(keyed, dst + i, t->pixels, t->width, u, v, du, dv, n, key);
+        u += n * du;
+        v += n * dv;
+        if (u < 0)
+            u += W;
+        else if (u >= W)
+            u -= W;
+        if (v < 0)
+            v += H;
+        else if (v >= H)
+            v -= H;
+        i += n;
+    }
+}
+
+static inline int32_t at(int32_t base, int32_t step, int32_t i)
+{
+    return (int32_t)(uint32_t)((int64_t)base + (int64_t)step * i);
+}
+
+static int32_t coverage_count(const Texture* t, int32_t x0, int32_t x1, int32_t y0, int32_t y1)
+{
+    int32_t stride = ((t->width + 7) >> TEXTURE_CELL_SHIFT) + 1;
+    const int32_t* c = t->coverage;
+    return c[y1 * stride + x1] - c[y0 * stride + x1] - c[y1 * stride + x0] + c[y0 * stride + x0];
+}
+
+// A row through the general path: wrap-mode treatment outside the texture, direct reads inside.
+static void general_row(const Texture* t, uint8_t* dst, int32_t u, int32_t v, int32_t du, int32_t dv,
+                        int32_t count, int32_t key)
+{
+    bool keyed = key >= 0;
+    uint32_t mode = t->wrap_mode;
+    bool sampled = mode >= TEXTURE_WRAP_CLAMP && mode <= TEXTURE_WRAP_REPEAT_Y;
+    int32_t W = t->width << 16, H = t->height << 16;
+    if (dv == 0 && sampled && (uint32_t)(v >> 16) >= (uint32_t)t->height) {
+        int32_t row = v >> 16;
+        row = (mode == TEXTURE_WRAP_REPEAT || mode == TEXTURE_WRAP_REPEAT_Y) ? wrap_index(row, t->height)
+                                                                             : clamp_index(row, t->height);
+        v = row << 16;
+    }
+    int32_t first = 0, end = count;
+    span_limit(u, du, W, count, &first, &end);
+    span_limit(v, dv, H, count, &first, &end);
+    first = std::min(first, count);
+    end = std::max(end, first);
+
+    // Outside the texture.
+    if (first > 0 || end < count) {
+        if (!sampled) {
+            if (!keyed) {
+                std::memset(dst, (uint8_t)t->border, (size_t)first);
+                std::memset(dst + end, (uint8_t)t->border, (size_t)(count - end));
+            }
+        } else {
+            for (int32_t i = 0; i < count; i++) {
+                if (i == first)
+                    i = end;
+                if (i >= count)
+                    break;
+                int32_t c = texture_sample(t, at(u, du, i) >> 16, at(v, dv, i) >> 16, keyed);
+                if (c >= 0 && c != key)
+                    dst[i] = (uint8_t)c;
+            }
+        }
+    }
+    if (first >= end)
+        return;
+
+    // Inside: direct reads, with the coverage table when it was built for this very key.
+    uint8_t k8 = (uint8_t)key;
+    int32_t u0 = at(u, du, first), v0 = at(v, dv, first);
+    if (keyed && key <= 255 && t->coverage && t->coverage_key == key) {
+        for (int32_t i = first; i < end; i += CHUNK) {
+            int32_t n = std::min(CHUNK, end - i);
+            int32_t ua = u0, va = v0;
+            int32_t ub = ua + (n - 1) * du, vb = va + (n - 1) * dv;
+            int32_t x0 = std::min(ua, ub) >> 19, x1 = (std::max(ua, ub) >> 19) + 1;
+            int32_t y0 = std::min(va, vb) >> 19, y1 = (std::max(va, vb) >> 19) + 1;
+            int32_t f = coverage_count(t, x0, x1, y0, y1);
+            if (f != 0) {
+                int32_t area = (std::min(8 * x1, t->width) - 8 * x0) * (std::min(8 * y1, t->height) - 8 * y0);
+                draw_run_any(f != area, dst + i, t->pixels, t->width, ua, va, du, dv, n, k8);
+            }
+            u0 += n * du;
+            v0 += n * dv;
+        }
+        return;
+    }
+    draw_run_any(keyed, dst + first, t->pixels, t->width, u0, v0, du, dv, end - first, k8);
+}
+
+// The mapping shared by both drawers, resolved once per draw.
+struct MapSetup {
+    int32_t ex, ey;   // 16.16 effective view, wrapped on repeating axes
+    int32_t c, s;     // 16.16 steps
+    int32_t cx, cy;   // clip centre
+    bool tiled;       // fast tiled path allowed
+};
+
+static void map_setup(const Camera* camera, const Texture* t, int32_t parallax, MapSetup* m)
+{
+    int32_t angle;
+    camera_effective_view(camera, parallax, &m->ex, &m->ey, &angle);
+    int32_t z = camera_zoom(camera);
+    int32_t k = (1 << 24) / z;
+    camera_steps(z, angle, &m->c, &m->s);
+    int32_t W = t->width << 16, H = t->height << 16;
+    uint32_t mode = t->wrap_mode;
+    if (mode == TEXTURE_WRAP_REPEAT || mode == TEXTURE_WRAP_REPEAT_X)
+        m->ex = wrap_index(m->ex, W);
+    if (mode == TEXTURE_WRAP_REPEAT || mode == TEXTURE_WRAP_REPEAT_Y)
+        m->ey = wrap_index(m->ey, H);
+    m->tiled = mode == TEXTURE_WRAP_REPEAT && k < W && k < H;
+    m->cx = camera->clip_x + camera->clip_width / 2;
+    m->cy = camera->clip_y + camera->clip_height / 2;
+}
+
+static bool drawable(const Camera* camera, const Texture* t)
+{
+    return t && t->pixels && t->width > 0 && t->height > 0 && t->width <= 32767 && t->height <= 32767 &&
+           back_buffer && camera->clip_width > 0 && camera->clip_height > 0;
+}
+
+void draw_texture_rotozoom(const Camera* camera, const Texture* texture, int32_t parallax, int32_t key)
+{
+    if (!drawable(camera, texture))
+        return;
+    if (key > 255)
+        key = -1;  // no texel can match it
+    MapSetup m;
+    map_setup(camera, texture, parallax, &m);
+    bool keyed = key >= 0;
+    int32_t du = m.c, dv = -m.s;
+    int32_t dx = camera->clip_x - m.cx;
+    for (int32_t y = camera->clip_y; y < camera->clip_y + camera->clip_height; y++) {
+        int32_t dy = y - m.cy;
+        int32_t u = (int32_t)(uint32_t)((int64_t)m.ex + (int64_t)dx * m.c + (int64_t)dy * m.s);
+        int32_t v = (int32_t)(uint32_t)((int64_t)m.ey - (int64_t)dx * m.s + (int64_t)dy * m.c);
+        uint8_t* dst = back_buffer + y * SCREEN_WIDTH + camera->clip_x;
+        if (m.tiled)
+            tiled_row(texture, dst, u, v, du, dv, camera->clip_width, keyed, (uint8_t)key);
+        else
+            general_row(texture, dst, u, v, du, dv, camera->clip_width, key);
+    }
+}
+
+void draw_texture_span(const Texture* texture, uint8_t* dst, int32_t u, int32_t v, int32_t du, int32_t dv,
+                       int32_t n, int tiled)
+{
+    if (tiled) {
+        tiled_row(texture, dst, u, v, du, dv, n, false, 0);
+        return;
+    }
+    uint32_t w = (uint32_t)texture->width, h = (uint32_t)texture->height;
+    for (int32_t i = 0; i < n; i++) {
+        int32_t tx = u >> 16, ty = v >> 16;
+        if ((uint32_t)tx < w && (uint32_t)ty < h)
+            dst[i] = texture->pixels[(size_t)ty * w + tx];
+        else
+            dst[i] = (uint8_t)texture_sample(texture, tx, ty, 0);
+        u = (int32_t)((uint32_t)u + (uint32_t)du);
+        v = (int32_t)((uint32_t)v + (uint32_t)dv);
+    }
+}
+
+// True when the four bytes hold no zero.
+static inline bool all_nonzero4(const uint8_t* p)
+{
+    uint32_t w;
+    std::memcpy(&w, p, 4);
+    return ((w - 0x01010101u) & ~w & 0x80808080u) == 0;
+}
+
+void draw_texture_under(const Camera* camera, const Texture* texture, int32_t parallax)
+{
+    if (!drawable(camera, texture))
+        return;
+    MapSetup m;
+    map_setup(camera, texture, parallax, &m);
+    int32_t du = m.c, dv = -m.s;
+    int32_t dx = camera->clip_x - m.cx;
+    int32_t count = camera->clip_width;
+    for (int32_t y = camera->clip_y; y < camera->clip_y + camera->clip_height; y++) {
+        int32_t dy = y - m.cy;
+        int32_t u = (int32_t)(uint32_t)((int64_t)m.ex + (int64_t)dx * m.c + (int64_t)dy * m.s);
+        int32_t v = (int32_t)(uint32_t)((int64_t)m.ey - (int64_t)dx * m.s + (int64_t)dy * m.c);
+        uint8_t* dst = back_buffer + y * SCREEN_WIDTH + camera->clip_x;
+        int32_t x = 0;
+        while (x < count) {
+            while (x < count && dst[x] != 0) {
+                if (((uintptr_t)(dst + x) & 3) == 0 && x + 4 <= count && all_nonzero4(dst + x))
+                    x += 4;
+                else
+                    x++;
+            }
+            int32_t start = x;
+            while (x < count && dst[x] == 0)
+                x++;
+            if (x > start)
+                draw_texture_span(texture, dst + start, at(u, du, start), at(v, dv, start), du, dv, x - start,
+                                  m.tiled);
+        }
+        if ((y & 15) == 15)
+            sound_pump();
+    }
+}

@@ -1,0 +1,5 @@
+demo_add_test(test_engine_numeric ${CMAKE_CURRENT_LIST_DIR}/test_numeric.cpp)
+demo_add_test(test_engine_camera ${CMAKE_CURRENT_LIST_DIR}/test_camera.cpp)
+demo_add_test(test_engine_keyframes ${CMAKE_CURRENT_LIST_DIR}/test_keyframes.cpp)
+demo_add_test(test_engine_texture ${CMAKE_CURRENT_LIST_DIR}/test_texture.cpp)
+demo_add_test(test_engine_procedural ${CMAKE_CURRENT_LIST_DIR}/test_procedural.cpp)
