@@ -2,3 +2,6 @@
 demo_add_test(test_audio_module_fixtures
   ${CMAKE_CURRENT_LIST_DIR}/test_module_fixtures.cpp
   ${CMAKE_CURRENT_LIST_DIR}/module_wav.cpp)
+demo_add_test(test_audio_module_song
+  ${CMAKE_CURRENT_LIST_DIR}/test_module_song.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/s3m_writer.cpp)
