@@ -1,0 +1,4 @@
+# Sound tests: the card driver on the virtual card, the mixer, the WAV loader, the sample
+# interface and the live path end to end.
+demo_add_test(test_audio_sound_card ${CMAKE_CURRENT_LIST_DIR}/test_sound_card.cpp)
+demo_add_test(test_audio_sound_mixer ${CMAKE_CURRENT_LIST_DIR}/test_sound_mixer.cpp)
