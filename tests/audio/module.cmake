@@ -5,3 +5,6 @@ demo_add_test(test_audio_module_fixtures
 demo_add_test(test_audio_module_song
   ${CMAKE_CURRENT_LIST_DIR}/test_module_song.cpp
   ${CMAKE_CURRENT_LIST_DIR}/s3m_writer.cpp)
+demo_add_test(test_audio_module_channel
+  ${CMAKE_CURRENT_LIST_DIR}/test_module_channel.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/s3m_writer.cpp)
