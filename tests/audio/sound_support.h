@@ -58,7 +58,12 @@ inline void put32(std::vector<uint8_t>& v, uint32_t x) {
   put16(v, x & 0xFFFF);
   put16(v, x >> 16);
 }
-inline void put_tag(std::vector<uint8_t>& v, const char* tag) { v.insert(v.end(), tag, tag + 4); }
+inline void put_tag(std::vector<uint8_t>& v, const char* tag) {
+  for (int i = 0; i < 4; ++i) v.push_back(uint8_t(tag[i]));
+}
+inline void append(std::vector<uint8_t>& v, const std::vector<uint8_t>& more) {
+  for (uint8_t b : more) v.push_back(b);
+}
 
 // A RIFF/WAVE file around the raw sample bytes `data`.
 inline std::vector<uint8_t> make_wav(const WavSpec& spec, const std::vector<uint8_t>& data) {
@@ -75,13 +80,13 @@ inline std::vector<uint8_t> make_wav(const WavSpec& spec, const std::vector<uint
   auto add_fmt = [&] {
     put_tag(body, "fmt ");
     put32(body, spec.fmt_size);
-    body.insert(body.end(), fmt.begin(), fmt.end());
+    append(body, fmt);
     if (spec.fmt_size & 1) body.push_back(0);
   };
   auto add_data = [&] {
     put_tag(body, "data");
     put32(body, spec.declared_data >= 0 ? uint32_t(spec.declared_data) : uint32_t(data.size()));
-    body.insert(body.end(), data.begin(), data.end());
+    append(body, data);
     if (data.size() & 1) body.push_back(0);
   };
   if (spec.odd_list_first) {
@@ -102,7 +107,7 @@ inline std::vector<uint8_t> make_wav(const WavSpec& spec, const std::vector<uint
   std::vector<uint8_t> file;
   put_tag(file, "RIFF");
   put32(file, uint32_t(body.size()));
-  file.insert(file.end(), body.begin(), body.end());
+  append(file, body);
   return file;
 }
 

@@ -1,0 +1,98 @@
+// The live path end to end: a looping sample mixed by the pump, written into the DMA ring,
+// read by the virtual DMA controller and played by the virtual card into a WAV file, decoded by
+// ffmpeg and compared frame for frame with what the mixer must produce.
+#include <gtest/gtest.h>
+
+#include "audio/mixer.h"
+#include "audio/ring.h"
+#include "audio/samples.h"
+#include "platform/host_audio.h"
+#include "tests/audio/sound_support.h"
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+using namespace sound_test;
+
+namespace {
+
+constexpr int SAMPLE_FRAMES = 3001;  // prime to the ring and the block: no alignment hides a slip
+
+int16_t sample_value(int i) {
+  int v = int((uint32_t(i) * 2654435761u) >> 16) - 32768;
+  return int16_t(v == 0 ? 1 : v);
+}
+
+// Decodes a WAV file with ffmpeg into mono 16-bit frames; false when ffmpeg is missing.
+bool ffmpeg_decode(const std::string& path, std::vector<int16_t>* frames) {
+  std::string cmd = "ffmpeg -v error -i '" + path + "' -f s16le -acodec pcm_s16le - 2>/dev/null";
+  FILE* p = popen(cmd.c_str(), "r");
+  if (!p) return false;
+  int16_t buffer[4096];
+  size_t n;
+  while ((n = std::fread(buffer, sizeof(int16_t), 4096, p)) > 0) frames->insert(frames->end(), buffer, buffer + n);
+  return pclose(p) == 0;
+}
+
+struct LiveCase {
+  const char* blaster;
+  int bits;
+};
+
+class SoundLive : public ::testing::TestWithParam<LiveCase> {};
+
+TEST_P(SoundLive, CardPlaysExactlyWhatTheMixerMade) {
+  const LiveCase& c = GetParam();
+  std::string out = temp_path(std::string("card") + std::to_string(c.bits) + ".wav");
+  setenv("DEMO_AUDIO", out.c_str(), 1);
+  ASSERT_EQ(host_audio_open(), HOST_AUDIO_FILE);
+  start_machine(c.blaster, true);
+  ASSERT_EQ(sound_init(), 0);
+  ASSERT_EQ(sound_output_bits(), c.bits);
+
+  std::vector<int16_t> data(SAMPLE_FRAMES);
+  for (int i = 0; i < SAMPLE_FRAMES; ++i) data[size_t(i)] = sample_value(i);
+  SampleId id = sound_load(write_file("live.wav", make_wav(WavSpec{}, pcm16(data))).c_str());
+  ASSERT_GE(id, 0);
+  ASSERT_EQ(sound_play_ex(id, SOUND_FLAG_LOOP, 256), SOUND_OK);
+
+  // Pump at uneven intervals of 3..45 ms, as frames of varying cost would, for 11 s.
+  uint64_t elapsed_us = 0;
+  uint32_t seed = 12345;
+  while (elapsed_us < 11000000) {
+    seed = seed * 1103515245u + 12345u;
+    uint32_t us = 3000 + (seed >> 8) % 42000;
+    machine_sim_advance(MachineTime(us) * TIME_UNITS_PER_SECOND / 1000000);
+    elapsed_us += us;
+    sound_pump();
+  }
+  Sb16Stats card = sb16_stats();
+  EXPECT_EQ(sound_underruns(), 0u);
+  EXPECT_EQ(card.blocks, sound_ring.irq_count) << "one interrupt per block played";
+  EXPECT_EQ(card.irqs_raised, card.blocks);
+  EXPECT_EQ(card.blocks, uint32_t(card.frames_played / 2048));
+  EXPECT_EQ(card.stalled_units, 0u);
+  sound_shutdown();
+  host_audio_close();
+  unsetenv("DEMO_AUDIO");
+
+  std::vector<int16_t> played;
+  if (!ffmpeg_decode(out, &played)) GTEST_SKIP() << "ffmpeg is not available to decode " << out;
+  ASSERT_EQ(played.size(), card.frames_played);
+  size_t first = 0;
+  while (first < played.size() && played[first] == 0) ++first;
+  ASSERT_LT(first, size_t(22050 / 10)) << "sound starts with the first pump";
+  size_t heard = played.size() - first;
+  EXPECT_GE(heard, size_t(10 * 22050));
+  for (size_t i = 0; i < heard; ++i) {
+    int16_t v = data[i % SAMPLE_FRAMES];
+    int16_t expected = c.bits == 16 ? v : int16_t((((int32_t(v) + 32768) >> 8) - 128) * 256);
+    ASSERT_EQ(played[first + i], expected) << "frame " << i << " after the start";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Widths, SoundLive,
+                         ::testing::Values(LiveCase{nullptr, 16}, LiveCase{"A220 I7 D3", 8}));
+
+}  // namespace
