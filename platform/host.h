@@ -7,6 +7,7 @@
 struct HostState {
   std::atomic<int> show_done;  // set when the show's thread has finished
   std::atomic<int> machine_up; // set once the virtual PC has booted and takes input
+  std::atomic<int> interrupted; // Ctrl+C or a termination request: act as Esc
   int exit_code;               // the show's exit code
 };
 
@@ -19,6 +20,9 @@ void host_window_wake();  // from the show's thread, when it has finished
 
 // Headless backend: an Esc byte (0x1B) on standard input acts as the Esc key.
 void host_headless_loop(HostState* state);
+
+// Presses and releases Esc once if the process was asked to stop (SIGINT, SIGTERM).
+void host_forward_interrupt(HostState* state);
 
 // Scan code set 1 make code for an SDL scancode, 0 when the PC keyboard has no such key.
 int host_scan_code(int sdl_scancode);

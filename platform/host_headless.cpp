@@ -10,6 +10,7 @@
 void host_headless_loop(HostState* state) {
   bool input_open = true;
   while (!state->show_done.load()) {
+    host_forward_interrupt(state);
     if (!input_open || !state->machine_up.load()) {
       usleep(20000);
       continue;
@@ -36,5 +37,12 @@ void host_headless_loop(HostState* state) {
         keyboard_host_push(0x81);
       }
     }
+  }
+}
+
+void host_forward_interrupt(HostState* state) {
+  if (state->interrupted.exchange(0)) {
+    keyboard_host_push(0x01);
+    keyboard_host_push(0x81);
   }
 }

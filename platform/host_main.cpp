@@ -1,12 +1,14 @@
 // The process entry: chooses the window or headless backend, boots the virtual PC on a thread
 // of its own for the show's main line, and runs the backend on the process's main thread
 // until the show has finished.
+#include "core/clock.h"
 #include "core/main.h"
 #include "platform/host.h"
 #include "platform/machine.h"
 
 #include <SDL2/SDL.h>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <pthread.h>
@@ -28,11 +30,25 @@ void finish(int code) {
   if (show.window) host_window_wake();
 }
 
+// DEMO_STATS names a file that receives the frame clock's figures when the show ends.
+void write_stats() {
+  const char* path = std::getenv("DEMO_STATS");
+  if (!path || !*path) return;
+  FILE* f = std::fopen(path, "w");
+  if (!f) return;
+  std::fprintf(f, "locked %d\nperiod %u\nticks %u\nmissed %u\nseconds %.3f\n", clock_retrace_period() != 0,
+               clock_retrace_period(), tick_count, missed_retrace_count(),
+               double(machine_now()) / double(TIME_UNITS_PER_SECOND));
+  std::fclose(f);
+}
+
 // The fatal path of the show ends its thread; the backend then closes down.
 void show_exit(int code) {
   finish(code);
   pthread_exit(nullptr);
 }
+
+void on_stop_signal(int) { show.state.interrupted.store(1); }
 
 void* show_thread(void*) {
   MachineConfig config{};
@@ -43,6 +59,7 @@ void* show_thread(void*) {
   machine_set_exit(show_exit);
   show.state.machine_up.store(1);
   int code = show_main(show.argc, show.argv);
+  write_stats();
   machine_shutdown();
   finish(code);
   return nullptr;
@@ -57,6 +74,12 @@ int main(int argc, char** argv) {
   sigemptyset(&set);
   sigaddset(&set, SIGRTMIN + 4);
   pthread_sigmask(SIG_BLOCK, &set, nullptr);
+
+  struct sigaction stop{};
+  stop.sa_handler = on_stop_signal;
+  sigemptyset(&stop.sa_mask);
+  sigaction(SIGINT, &stop, nullptr);
+  sigaction(SIGTERM, &stop, nullptr);
 
   show.argc = argc;
   show.argv = argv;

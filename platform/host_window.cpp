@@ -19,7 +19,6 @@ struct Window {
   SDL_Window* window;
   SDL_Renderer* renderer;
   SDL_Texture* texture;
-  bool vsync;
   bool fullscreen;
   uint32_t serial;
   uint32_t wake_event;
@@ -29,8 +28,11 @@ struct Window {
 
 Window win;
 
-void show_frame() {
-  if (vga_host_latest_frame(win.frame.get(), win.serial)) {
+// Converts a newly published frame through its DAC and presents it; returns false when the
+// VGA has nothing newer, so an idle window costs nothing.
+bool show_frame(bool force) {
+  bool fresh = vga_host_latest_frame(win.frame.get(), win.serial);
+  if (fresh) {
     const VgaFrame& f = *win.frame;
     win.serial = f.serial;
     uint32_t colours[256];
@@ -46,11 +48,12 @@ void show_frame() {
     }
     SDL_UpdateTexture(win.texture, nullptr, win.pixels, 320 * 4);
   }
+  if (!fresh && !force) return false;
   SDL_SetRenderDrawColor(win.renderer, 0, 0, 0, 255);
   SDL_RenderClear(win.renderer);
   SDL_RenderCopy(win.renderer, win.texture, nullptr, nullptr);
   SDL_RenderPresent(win.renderer);
-  if (!win.vsync) SDL_Delay(8);
+  return true;
 }
 
 void press(uint8_t code) { keyboard_host_push(code); }
@@ -105,8 +108,6 @@ int host_window_open() {
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     return 0;
   }
-  SDL_RendererInfo info;
-  win.vsync = SDL_GetRendererInfo(win.renderer, &info) == 0 && (info.flags & SDL_RENDERER_PRESENTVSYNC);
   // 320x200 stretched to 4:3, with bars where the window has another shape.
   SDL_RenderSetLogicalSize(win.renderer, 1280, 960);
   win.texture = SDL_CreateTexture(win.renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, 320, 200);
@@ -119,10 +120,18 @@ int host_window_open() {
 }
 
 void host_window_loop(HostState* state) {
+  bool redraw = true;
   while (!state->show_done.load()) {
     SDL_Event e;
-    while (SDL_PollEvent(&e)) handle(e);
-    show_frame();
+    // Wake for input at once; otherwise look for a new frame a few times per display frame.
+    if (SDL_WaitEventTimeout(&e, 4)) {
+      do {
+        if (e.type == SDL_WINDOWEVENT) redraw = true;
+        handle(e);
+      } while (SDL_PollEvent(&e));
+    }
+    host_forward_interrupt(state);
+    if (show_frame(redraw)) redraw = false;
   }
 }
 
