@@ -1,7 +1,8 @@
 // Start, pacing and shutdown of the audio subsystem over the card driver (audio/sb.h), the
-// ring (audio/ring.h) and the voices (audio/voice.h).
+// ring (audio/ring.h), the voices (audio/voice.h) and the module layer (audio/module.h).
 #include "audio/mixer.h"
 
+#include "audio/module.h"
 #include "audio/ring.h"
 #include "audio/sb.h"
 #include "audio/voice.h"
@@ -31,7 +32,9 @@ int sound_init() {
   r.ring = phys_mem(address);
   ring_fill_silence(0, RING_FRAMES);
   sb_set_output_rate(uint16_t(MIX_RATE));
+  module_init(MIX_RATE);
   mixer_init(MIX_RATE);
+  module_set_load_callback(sound_pump);
   wav_set_load_callback(sound_pump);
   r.irq_count = 0;
   r.last_irq_count = 0;
@@ -48,7 +51,9 @@ int sound_init_for_recording() {
   SoundRing& r = sound_ring;
   int result = sound_init();
   if (result != 0) {
+    module_init(MIX_RATE);
     mixer_init(MIX_RATE);
+    module_set_load_callback(nullptr);
     wav_set_load_callback(nullptr);
     r.bits = 16;
     r.no_card = 1;
@@ -62,6 +67,7 @@ void sound_shutdown() {
   SoundRing& r = sound_ring;
   if (!r.enabled) return;
   if (r.no_card) {
+    module_unload();
     samples_free_all();
     r.no_card = 0;
     r.recording_mode = 0;
@@ -69,7 +75,9 @@ void sound_shutdown() {
     r.recording_mode = 0;
     sb_stop();
     sb_irq_restore();
+    module_set_load_callback(nullptr);
     wav_set_load_callback(nullptr);
+    module_unload();
     samples_free_all();
     if (r.dos_block != 0) dma_buffer_free();
     r.ring = nullptr;
@@ -107,7 +115,7 @@ void sound_render(int16_t* buffer, uint32_t n) {
   }
   for (uint32_t done = 0; done < n;) {
     uint32_t chunk = n - done < uint32_t(MIX_BLOCK) ? n - done : uint32_t(MIX_BLOCK);
-    std::memset(buffer + done, 0, chunk * sizeof(int16_t));
+    module_render(buffer + done, chunk);
     mix_voices(buffer + done, chunk);
     done += chunk;
   }

@@ -1,8 +1,9 @@
 // The output ring's bookkeeping: silence behind the card, mixing ahead of it, underrun
 // detection from the card's position and interrupt count. Leans on audio/sb.h for the play
-// position and audio/voice.h for the mix.
+// position, audio/module.h and audio/voice.h for the mix's two layers.
 #include "audio/ring.h"
 
+#include "audio/module.h"
 #include "audio/sb.h"
 #include "audio/voice.h"
 
@@ -48,7 +49,7 @@ void ring_mix(uint32_t start, uint32_t count) {
     uint32_t chunk = count;
     if (chunk > RING_FRAMES - start) chunk = RING_FRAMES - start;
     if (chunk > uint32_t(MIX_BLOCK)) chunk = MIX_BLOCK;
-    std::memset(scratch, 0, chunk * sizeof(int16_t));
+    module_render(scratch, chunk);  // the module layer writes first, silence when none plays
     mix_voices(scratch, chunk);
     store_frames(start, scratch, chunk);
     start = (start + chunk) & RING_MASK;
