@@ -7,6 +7,8 @@
 #include "core/options.h"
 #include "core/present.h"
 #include "core/sequencer.h"
+#include "audio/mixer.h"
+#include "gfx/palette.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -27,6 +29,7 @@ void format_frame_report(unsigned long frames, char* out, unsigned long size) {
 }
 
 void shutdown_all() {
+  sound_shutdown();
   set_pre_present_hook(nullptr);
   set_tick_hook(nullptr);
   keyboard_remove();
@@ -42,8 +45,14 @@ int show_main(int argc, char** argv) {
   std::srand(unsigned(std::time(nullptr)));
   if (!alloc_back_buffer()) return 1;
   set_video_mode(0x13);
+  static uint8_t mode_palette[768];
+  read_dac_palette(mode_palette);
   clock_start();
+  set_tick_hook(palette_vblank_upload);
   keyboard_install();
+  if (recording) sound_init_for_recording();
+  else sound_init();
+  set_pre_present_hook(sound_pump);
 
   scene_set_end_callback(advance_scene);
   scene_pos = 0;
@@ -53,6 +62,7 @@ int show_main(int argc, char** argv) {
     if (quit_requested) break;
     uint32_t noted = tick_count;
     scene_run();
+    sound_pump();
     if (quit_requested) continue;
     if (tick_count == noted) wait_next_tick(noted);
   }

@@ -4,6 +4,7 @@
 #include "core/clock.h"
 #include "core/main.h"
 #include "platform/host.h"
+#include "platform/host_audio.h"
 #include "platform/machine.h"
 
 #include <SDL2/SDL.h>
@@ -19,6 +20,7 @@ struct Show {
   int argc;
   char** argv;
   bool window;
+  int audio;  // the HostAudioOutput in use
   HostState state;
 };
 
@@ -54,7 +56,7 @@ void* show_thread(void*) {
   MachineConfig config{};
   config.simulated = false;
   config.display = show.window;
-  config.sound_output = false;
+  config.sound_output = show.audio != HOST_AUDIO_NONE;
   machine_init(config);
   machine_set_exit(show_exit);
   show.state.machine_up.store(1);
@@ -86,11 +88,14 @@ int main(int argc, char** argv) {
   const char* video = std::getenv("DEMO_VIDEO");
   show.window = !(video && std::strcmp(video, "none") == 0) && host_window_open();
 
+  show.audio = host_audio_open();
+
   pthread_t thread;
   if (pthread_create(&thread, nullptr, show_thread, nullptr) != 0) return 1;
   if (show.window) host_window_loop(&show.state);
   else host_headless_loop(&show.state);
   pthread_join(thread, nullptr);
+  host_audio_close();
   if (show.window) host_window_close();
   SDL_Quit();
   return show.state.exit_code;

@@ -331,6 +331,8 @@ void machine_kick() {
 }
 
 void machine_add_device(const MachineDevice* device) {
+  for (int i = 0; i < machine.device_count; i++)
+    if (machine.devices[i] == device) return;  // attached again after a reset of its own
   if (machine.device_count < MAX_DEVICES) machine.devices[machine.device_count++] = device;
 }
 
