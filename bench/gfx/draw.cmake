@@ -1,0 +1,1 @@
+demo_add_bench(bench_gfx_draw ${CMAKE_CURRENT_LIST_DIR}/bench_draw.cpp)
