@@ -194,7 +194,8 @@ GenSound render_espace()
                 // The channels sit one whole cycle per loop apart: a slow beat.
                 double hz = loop_hz(p.hz, loop) + (c ? 0.125 : -0.125);
                 double swell = 0.55 + 0.45 * std::sin(GEN_TAU * p.swell * t / loop + p.phase + c);
-                double x = GEN_TAU * hz * t;
+                // Each voice starts at its own phase, so the partials never line up.
+                double x = GEN_TAU * hz * t + p.phase * 1.37 + c * 0.9;
                 v += p.amp * swell * (std::sin(x) + 0.18 * std::sin(2 * x + 0.3));
             }
             s.samples[static_cast<size_t>(i) * 2 + c] += v;
