@@ -182,7 +182,9 @@ void draw_glyph(Canvas& sheet, const Glyph& g, int cell_x, int cell_y)
                 }
             if (inside < 8)
                 continue; // less than half covered: background
-            double shade = sum / inside;
+            // A little gamma spreads the mid-tones, so the rounding of the
+            // strokes reads even on a short ramp.
+            double shade = std::pow(sum / inside, 1.4);
             int v = GLYPH_DARKEST +
                     static_cast<int>(std::lround(shade * (GLYPH_BRIGHTEST - GLYPH_DARKEST)));
             canvas_set(sheet, cell_x + x, cell_y + y, static_cast<uint8_t>(v));
