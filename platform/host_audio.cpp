@@ -19,8 +19,8 @@ namespace {
 constexpr uint32_t RING_FRAMES = 8192;     // power of two
 constexpr uint32_t RING_MASK = RING_FRAMES - 1;
 constexpr uint32_t INPUT_RATE = 22050;
-constexpr int32_t TARGET_FILL = 441;       // 20 ms kept queued in the ring
-constexpr int32_t MAX_AHEAD = 661;         // at 50 ms queued the ring is cut back to target
+constexpr int32_t TARGET_FILL = 512;       // about 23 ms kept queued in the ring
+constexpr int32_t MAX_AHEAD = 590;         // at 50 ms queued the ring is cut back to target
 constexpr int32_t MAX_TRIM_PPM = 10000;    // the ratio moves at most 1 %
 constexpr uint16_t DEVICE_BUFFER = 256;    // device frames per callback
 
@@ -39,6 +39,7 @@ struct HostAudio {
   bool primed;
   uint32_t frac;                      // 0.32 position between ring[tail] and ring[tail + 1]
   int32_t fill_avg;                   // 24.8 smoothed fill
+  int64_t trim_integral;              // 48.16 ppm
   // File.
   int file = -1;                      // descriptor, -1 when none
   uint32_t file_frames;
@@ -106,10 +107,8 @@ void finish_file() {
 
 void at_exit_finish() { finish_file(); }
 
-void SDLCALL audio_callback(void*, Uint8* stream, int len) {
-  int16_t* out = reinterpret_cast<int16_t*>(stream);
-  int channels = host.device_channels;
-  int frames = len / int(sizeof(int16_t)) / channels;
+// Fills `frames` device frames of `channels` samples from the ring (the device's thread).
+void pull(int16_t* out, int frames, int channels) {
   uint32_t tail = host.tail.load(std::memory_order_relaxed);
   uint32_t head = host.head.load(std::memory_order_acquire);
   int32_t avail = int32_t(head - tail);
@@ -130,8 +129,14 @@ void SDLCALL audio_callback(void*, Uint8* stream, int len) {
     }
     host.fill_avg += ((avail << 8) - host.fill_avg) >> 4;
     int32_t error = (host.fill_avg >> 8) - TARGET_FILL;
-    // 20 ms too many or too few frames trims the ratio by 0.5 %.
-    int32_t ppm = error * 5000 / TARGET_FILL;
+    // Proportional and integral trim: 20 ms off target moves the ratio by 1 % at once, and
+    // the integral learns the clocks' lasting difference (1 ppm per frame-second), so the fill
+    // settles on its target whatever the drift.
+    host.trim_integral += int64_t(error) * frames * 65536 / host.device_rate;
+    const int64_t limit = int64_t(MAX_TRIM_PPM) << 16;
+    if (host.trim_integral > limit) host.trim_integral = limit;
+    if (host.trim_integral < -limit) host.trim_integral = -limit;
+    int32_t ppm = error * 10000 / 441 + int32_t(host.trim_integral >> 16);
     if (ppm > MAX_TRIM_PPM) ppm = MAX_TRIM_PPM;
     if (ppm < -MAX_TRIM_PPM) ppm = -MAX_TRIM_PPM;
     uint64_t base = (uint64_t(host.input_rate.load(std::memory_order_relaxed)) << 32) /
@@ -165,6 +170,11 @@ void SDLCALL audio_callback(void*, Uint8* stream, int len) {
   if (avail < TARGET_FILL) machine_kick();
 }
 
+void SDLCALL audio_callback(void*, Uint8* stream, int len) {
+  int channels = host.device_channels;
+  pull(reinterpret_cast<int16_t*>(stream), len / int(sizeof(int16_t)) / channels, channels);
+}
+
 int open_device(const char* name) {
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return HOST_AUDIO_NONE;
   host.sdl_started = true;
@@ -196,21 +206,29 @@ bool ends_with_wav(const char* s) {
 
 }  // namespace
 
-int host_audio_open() {
-  host_audio_close();
+namespace {
+
+void reset_ring() {
   host.head.store(0);
   host.tail.store(0);
   host.input_rate.store(INPUT_RATE);
   host.primed = false;
   host.frac = 0;
   host.fill_avg = 0;
+  host.trim_integral = 0;
   host.frames_in = 0;
   host.frames_out = 0;
   host.underruns = 0;
   host.dropped = 0;
   host.fill = 0;
   host.correction_ppm = 0;
+}
 
+}  // namespace
+
+int host_audio_open() {
+  host_audio_close();
+  reset_ring();
   const char* choice = std::getenv("DEMO_AUDIO");
   if (choice && strcasecmp(choice, "none") == 0) {
     host.output = HOST_AUDIO_NONE;
@@ -232,6 +250,19 @@ int host_audio_open() {
     host.output = open_device(choice && *choice ? choice : nullptr);
   }
   return host.output;
+}
+
+int host_audio_open_pull(int device_rate) {
+  host_audio_close();
+  reset_ring();
+  host.device_rate = device_rate > 0 ? device_rate : int(INPUT_RATE);
+  host.device_channels = 1;
+  host.output = HOST_AUDIO_PULL;
+  return host.output;
+}
+
+void host_audio_pull(int16_t* out, uint32_t frames) {
+  if (host.output == HOST_AUDIO_PULL) pull(out, int(frames), 1);
 }
 
 void host_audio_close() {
@@ -263,7 +294,7 @@ void host_audio_play(const int16_t* frames, uint32_t n, uint32_t rate) {
     host.frames_out.fetch_add(n, std::memory_order_relaxed);
     return;
   }
-  if (host.output != HOST_AUDIO_DEVICE) return;
+  if (host.output != HOST_AUDIO_DEVICE && host.output != HOST_AUDIO_PULL) return;
   if (rate != 0) host.input_rate.store(rate, std::memory_order_relaxed);
   uint32_t head = host.head.load(std::memory_order_relaxed);
   uint32_t tail = host.tail.load(std::memory_order_acquire);

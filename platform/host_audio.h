@@ -17,11 +17,17 @@
 
 #include <cstdint>
 
-enum HostAudioOutput { HOST_AUDIO_NONE = 0, HOST_AUDIO_DEVICE = 1, HOST_AUDIO_FILE = 2 };
+enum HostAudioOutput { HOST_AUDIO_NONE = 0, HOST_AUDIO_DEVICE = 1, HOST_AUDIO_FILE = 2, HOST_AUDIO_PULL = 3 };
 
 int host_audio_open();   // a HostAudioOutput
 void host_audio_close();
 int host_audio_output();  // what host_audio_open chose; HOST_AUDIO_NONE when closed
+
+// A device without SDL2, driven by the caller: host_audio_pull does what the audio callback
+// does for `frames` mono frames at `device_rate`. For tests and tools that play the device's
+// clock themselves.
+int host_audio_open_pull(int device_rate);
+void host_audio_pull(int16_t* out, uint32_t frames);
 
 // Frames played by the card: mono signed 16-bit at `rate` Hz.
 void host_audio_play(const int16_t* frames, uint32_t n, uint32_t rate);

@@ -159,7 +159,8 @@ MachineTime next_event() {
   if (!card.playing || card.paused) return TIME_NEVER;
   uint64_t ch = uint64_t(channels());
   uint64_t step = (card.block_left + ch - 1) / ch;
-  if (host_audio_output() == HOST_AUDIO_DEVICE && step > DEVICE_CHUNK) step = DEVICE_CHUNK;
+  int output = host_audio_output();
+  if ((output == HOST_AUDIO_DEVICE || output == HOST_AUDIO_PULL) && step > DEVICE_CHUNK) step = DEVICE_CHUNK;
   if (step == 0) step = 1;
   return time_of_frame_count(card.frames_done + step);
 }

@@ -5,3 +5,4 @@ demo_add_test(test_audio_sound_mixer ${CMAKE_CURRENT_LIST_DIR}/test_sound_mixer.
 demo_add_test(test_audio_sound_wav ${CMAKE_CURRENT_LIST_DIR}/test_sound_wav.cpp)
 demo_add_test(test_audio_sound_samples ${CMAKE_CURRENT_LIST_DIR}/test_sound_samples.cpp)
 demo_add_test(test_audio_sound_live ${CMAKE_CURRENT_LIST_DIR}/test_sound_live.cpp)
+demo_add_test(test_audio_sound_host ${CMAKE_CURRENT_LIST_DIR}/test_sound_host.cpp)
