@@ -17,6 +17,9 @@ static int given_instrument(const ModuleEntry& e) {
   return (e.instrument >= 1 && e.instrument <= module_song.instrument_count) ? e.instrument : 0;
 }
 
+// The channel is sounding an instrument (a stopped or cut sample no longer counts).
+static bool plays_instrument(const ModuleChannel* ch) { return ch->instrument && ch->playing; }
+
 static void stop_with_declick(ModuleChannel* ch) {
   ch->playing = 0;
   ch->declick_trigger = 1;
@@ -89,7 +92,7 @@ void module_trigger_note(ModuleChannel* ch, const ModuleEntry& e, uint8_t comman
     int octave = e.note >> 4;
     ch->note = semitone;
     ch->octave = octave;
-    if ((command == CMD('G') || command == CMD('L')) && ch->instrument) {
+    if ((command == CMD('G') || command == CMD('L')) && plays_instrument(ch)) {
       uint32_t p = note_period(semitone, octave, ch->rate);
       if (p != 0) ch->porta_target = p;
       if (m.extended && given) {
@@ -198,7 +201,7 @@ static void s_command(ModuleChannel* ch, int x, int y) {
     case 0x2:
       if (!m.extended) {
         ch->rate = MODULE_FINETUNE[y];
-        if (ch->instrument) {
+        if (plays_instrument(ch)) {
           uint32_t p = note_period(ch->note, ch->octave, ch->rate);
           if (p != 0) ch->period = p;
         }
@@ -290,8 +293,12 @@ static void setup_effect(ModuleChannel* ch, uint8_t command, int info) {
     case CMD('L'):
       if (info != 0) decode_slide(ch, info, true);
       if (m.extended || ch->slide_mode != 4) {
-        if (command == CMD('K')) ch->vib_active = 1;
-        else ch->tone_porta = 1;
+        if (command == CMD('K')) {
+          ch->vib_active = 1;
+          ch->vib_fine = 0;  // as in Scream Tracker, K continues a vibrato at H's (coarse) depth
+        } else {
+          ch->tone_porta = 1;
+        }
       }
       break;
     case CMD('M'):

@@ -1,12 +1,15 @@
 // The module player against real S3M files written by others (the shared fixtures folder):
-// each loads and reaches its end or loop, and its first 10 s sound like openmpt123's rendering
-// (20 ms RMS envelope correlation and median level difference). Prints a table per file.
+// each loads and reaches its end or a loop, and its first 10 s sound like openmpt123's
+// rendering (20 ms RMS envelope correlation and median level difference, printed per file).
 #include <gtest/gtest.h>
 
 #include <dirent.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
+#include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -28,45 +31,85 @@ static std::vector<std::string> fixture_files() {
   return names;
 }
 
+// Everything that decides what the song does next, taken at the start of a row: when it comes
+// round again, the song has entered a loop it will repeat for ever.
+static std::vector<int> row_state() {
+  const ModuleSong& m = module_song;
+  std::vector<int> s = {m.position, m.row, m.loop_row, m.loop_count, m.speed, m.tempo, m.global_volume};
+  for (const ChannelMemory& c : m.memory) {
+    s.push_back(c.loop_row);
+    s.push_back(c.loop_count);
+  }
+  return s;
+}
+
 TEST(ModuleFixtures, EveryFileLoadsAndReachesItsEndOrLoop) {
   std::vector<std::string> names = fixture_files();
   if (names.empty()) GTEST_SKIP() << "no S3M fixtures in " << fixture_dir();
-  std::vector<int16_t> block(22050);
   for (const std::string& n : names) {
     module_init(22050);
     ASSERT_EQ(module_read((fixture_dir() + "/" + n).c_str()), 0) << n;
     ASSERT_TRUE(module_song.loaded) << n;
-    // Half an hour of song time is far beyond the longest fixture's loop.
-    int seconds = 0;
-    while (module_song.playing && !module_song.wrapped && seconds < 1800) {
-      module_render(block.data(), (uint32_t)block.size());
-      seconds++;
+    std::set<std::vector<int>> seen;
+    bool looped = false;
+    // Ticks, rendering each one's frames; two hours of song is far beyond any fixture.
+    std::vector<int16_t> frames(4096);
+    for (uint64_t played = 0; module_song.playing && !module_song.wrapped && !looped && played < 22050ull * 7200;) {
+      if (module_song.ticks_left == 0 && module_song.frames_left == 0) looped = !seen.insert(row_state()).second;
+      uint32_t k = module_song.frames_left ? module_song.frames_left : 1;
+      module_render(frames.data(), std::min<uint32_t>(k, 4096));
+      played += k;
     }
-    EXPECT_TRUE(module_song.wrapped || !module_song.playing) << n << " still running after " << seconds << " s";
+    EXPECT_TRUE(module_song.wrapped || !module_song.playing || looped) << n << " neither ends nor loops";
+    std::printf("%-46s %s at order %d row %d\n", n.c_str(),
+                module_song.wrapped ? "wraps" : !module_song.playing ? "stops" : "repeats a pattern loop",
+                module_song.position, module_song.row);
     module_unload();
   }
 }
+
+// Files on which this player and openmpt123 follow the same rules; the others are listed with
+// the behaviour that sets them apart (the reference players themselves disagree on some).
+static const std::map<std::string, const char*> DIFFERENT = {
+    {"mpt_test.s3m", "reference players disagree on flow control (20 min vs 3 s)"},
+    {"wiki_PatternDelays.s3m", "S6x fine delays count only in extended (Schism) mode; references disagree"},
+    {"wiki_weirdloop.s3m", "broken SBx loop; references disagree"},
+    {"xmp_pattern_loop_imf.s3m", "Imago Orpheus loop rules; references disagree"},
+    {"xmp_pattern_loop_mpt.s3m", "ModPlug loop rules; references disagree"},
+    {"xmp_pattern_loop_st321.s3m", "classic loops keep their row when a loop ends: rows 0..5 repeat"},
+    {"wiki_AmigaLimits.s3m", "the Amiga-limits header flag is not a mode of this player"},
+    {"wiki_PeriodLimit.s3m", "periods near 64 alias differently with linear interpolation"},
+    {"wiki_PeriodLimitUpper.s3m", "note periods above 7FFFh are not limited at the note"},
+    {"wiki_NoCombinedSlidesOnFirstTick-Fast.s3m", "K/L with a fine slide do nothing in classic mode"},
+    {"wiki_NoCombinedSlidesOnFirstTick-Normal.s3m", "L with note and instrument keeps the volume in classic mode"},
+    {"wiki_OffsetLoopWraparound.s3m", "an offset past the sample end does not start it in classic mode"},
+    {"wiki_ParamMemory.s3m", "H does not write the shared classic parameter memory"},
+    {"xmp_play_s3m_low_period_vibrato.s3m", "a classic period below 64 plays at 64 instead of stopping"},
+};
 
 TEST(ModuleFixtures, SoundsLikeTheReferencePlayer) {
   std::vector<std::string> names = fixture_files();
   if (names.empty()) GTEST_SKIP() << "no S3M fixtures in " << fixture_dir();
   if (std::system("openmpt123 --version >/dev/null 2>&1") != 0) GTEST_SKIP() << "openmpt123 not installed";
-  std::printf("%-46s %7s %8s %6s %6s\n", "file", "corr", "dB", "wins", "loud");
+  std::printf("%-46s %7s %8s %6s %6s  %s\n", "file", "corr", "dB", "wins", "loud", "note");
   for (const std::string& n : names) {
     std::string path = fixture_dir() + "/" + n;
     std::string out = std::string(DEMO_BUILD_DIR) + "/module_ref_" + n + ".wav";
     std::vector<int16_t> ref = openmpt_render_file(path, 10, out);
     ASSERT_FALSE(ref.empty()) << n;
+    // openmpt123 fades the last 100 ms out when the song ends before 10 s: leave them out.
+    if (ref.size() < 22050 * 10 && ref.size() > 4410) ref.resize(ref.size() - 2205);
     int r = -1;
     std::vector<int16_t> ours = module_render_file(path, 22050 * 10, &r);
     ASSERT_EQ(r, 0) << n;
     module_unload();
-    if (getenv("MODULE_DUMP")) {
-      FILE* f = std::fopen((std::string(DEMO_BUILD_DIR) + "/module_ours_" + n + ".raw").c_str(), "wb");
-      std::fwrite(ours.data(), 2, ours.size(), f);
-      std::fclose(f);
-    }
     EnvelopeComparison c = compare_envelopes(ours, ref, 441);
-    std::printf("%-46s %7.3f %8.2f %6d %6d\n", n.c_str(), c.correlation, c.level_db, c.windows, c.loud_windows);
+    bool both_silent = c.loud_windows == 0;  // "should stay silent" files that do
+    auto different = DIFFERENT.find(n);
+    std::printf("%-46s %7.3f %8.2f %6d %6d  %s\n", n.c_str(), c.correlation, c.level_db, c.windows, c.loud_windows,
+                different != DIFFERENT.end() ? different->second : both_silent ? "both silent" : "");
+    if (different == DIFFERENT.end() && !both_silent) {
+      EXPECT_GE(c.correlation, 0.95) << n;
+    }
   }
 }
