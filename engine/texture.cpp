@@ -9,6 +9,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 #include "audio/mixer.h"
 #include "core/present.h"
@@ -203,7 +206,18 @@ static inline void draw_run(uint8_t* dst, const uint8_t* pixels, int32_t width, 
             if (!KEYED) {
                 std::memcpy(dst, src, (size_t)n);
             } else {
-                for (int32_t i = 0; i < n; i++)
+                int32_t i = 0;
+#ifdef __SSE2__
+                const __m128i k = _mm_set1_epi8((char)key);
+                for (; i + 16 <= n; i += 16) {
+                    __m128i t = _mm_loadu_si128((const __m128i*)(src + i));
+                    __m128i old = _mm_loadu_si128((const __m128i*)(dst + i));
+                    __m128i is_key = _mm_cmpeq_epi8(t, k);
+                    _mm_storeu_si128((__m128i*)(dst + i),
+                                     _mm_or_si128(_mm_and_si128(is_key, old), _mm_andnot_si128(is_key, t)));
+                }
+#endif
+                for (; i < n; i++)
                     dst[i] = src[i] == key ? dst[i] : src[i];
             }
             return;
@@ -225,39 +239,126 @@ static inline void draw_run(uint8_t* dst, const uint8_t* pixels, int32_t width, 
     }
 }
 
-static inline void draw_run_any(bool keyed, uint8_t* dst, const uint8_t* pixels, int32_t width, int32_t u,
-                                int32_t v, int32_t du, int32_t dv, int32_t n, uint8_t key)
+#if defined(__x86_64__)
+#define TEXTURE_HAVE_AVX2 1
+// Eight texels per step: the indices are computed eight at a time with AVX2, the texels read
+// one byte each (hardware gathers are slower on the machines we measured) and stored as one
+// 64-bit word. Returns the pixels done, a multiple of 8; the caller finishes the rest.
+template <bool KEYED>
+__attribute__((target("avx2"))) static int32_t run8_avx2(uint8_t* dst, const uint8_t* pixels, int32_t width,
+                                                        int32_t u, int32_t v, int32_t du, int32_t dv, int32_t n,
+                                                        uint8_t key)
 {
+    const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    __m256i uu = _mm256_add_epi32(_mm256_set1_epi32(u), _mm256_mullo_epi32(lane, _mm256_set1_epi32(du)));
+    __m256i vv = _mm256_add_epi32(_mm256_set1_epi32(v), _mm256_mullo_epi32(lane, _mm256_set1_epi32(dv)));
+    const __m256i step_u = _mm256_set1_epi32((int32_t)((uint32_t)du * 8u));
+    const __m256i step_v = _mm256_set1_epi32((int32_t)((uint32_t)dv * 8u));
+    const __m256i w = _mm256_set1_epi32(width);
+    const __m128i k = _mm_set1_epi8((char)key);
+    alignas(32) int32_t ix[8];
+    int32_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        __m256i idx = _mm256_add_epi32(_mm256_mullo_epi32(_mm256_srai_epi32(vv, 16), w), _mm256_srai_epi32(uu, 16));
+        _mm256_store_si256((__m256i*)ix, idx);
+        uint64_t t = (uint64_t)pixels[ix[0]] | (uint64_t)pixels[ix[1]] << 8 | (uint64_t)pixels[ix[2]] << 16 |
+                     (uint64_t)pixels[ix[3]] << 24 | (uint64_t)pixels[ix[4]] << 32 | (uint64_t)pixels[ix[5]] << 40 |
+                     (uint64_t)pixels[ix[6]] << 48 | (uint64_t)pixels[ix[7]] << 56;
+        __m128i texels = _mm_cvtsi64_si128((long long)t);
+        if (KEYED) {
+            __m128i old = _mm_loadl_epi64((const __m128i*)(dst + i));
+            __m128i is_key = _mm_cmpeq_epi8(texels, k);
+            texels = _mm_or_si128(_mm_and_si128(is_key, old), _mm_andnot_si128(is_key, texels));
+        }
+        _mm_storel_epi64((__m128i*)(dst + i), texels);
+        uu = _mm256_add_epi32(uu, step_u);
+        vv = _mm256_add_epi32(vv, step_v);
+    }
+    return i;
+}
+
+static bool cpu_has_avx2()
+{
+    static const bool has = __builtin_cpu_supports("avx2");
+    return has;
+}
+#endif
+
+static inline void draw_run_any(bool keyed, uint8_t* dst, const uint8_t* pixels, int32_t width, int32_t u, int32_t v, int32_t du, int32_t dv, int32_t n, uint8_t key)
+{
+#ifdef TEXTURE_HAVE_AVX2
+    if (n >= 16 && !(dv == 0 && du == FIX_ONE) && cpu_has_avx2()) {
+        int32_t done = keyed ? run8_avx2<true>(dst, pixels, width, u, v, du, dv, n, key)
+                             : run8_avx2<false>(dst, pixels, width, u, v, du, dv, n, key);
+        dst += done;
+        u += done * du;
+        v += done * dv;
+        n -= done;
+    }
+#endif
     if (keyed)
         draw_run<true>(dst, pixels, width, u, v, du, dv, n, key);
     else
         draw_run<false>(dst, pixels, width, u, v, du, dv, n, key);
 }
 
-// A row of a plane repeating on both axes, one step never crossing more than one tile edge.
+// Pixels left before a coordinate inside [0, extent) leaves it, stepping by d (span_limit's
+// upper bound for a start inside the range); unsigned 32-bit, as extent + |d| < 2^32.
+static inline int32_t run_inside(int32_t p, int32_t d, int32_t extent, int32_t count)
+{
+    uint32_t n;
+    if (d == FIX_ONE)  // one texel per pixel: a shift instead of a division
+        n = ((uint32_t)extent - (uint32_t)p + 0xFFFFu) >> 16;
+    else if (d == -FIX_ONE)
+        n = ((uint32_t)p >> 16) + 1u;
+    else if (d > 0)
+        n = ((uint32_t)extent - (uint32_t)p + (uint32_t)d - 1u) / (uint32_t)d;
+    else if (d < 0)
+        n = (uint32_t)p / (uint32_t)(-d) + 1u;
+    else
+        return count;
+    return n < (uint32_t)count ? (int32_t)n : count;
+}
+
+// Brings a coordinate that is at most one extent outside [0, extent) back into it.
+static inline int32_t rewrap(int32_t p, int32_t extent)
+{
+    if (p < 0)
+        return p + extent;
+    if (p >= extent)
+        return p - extent;
+    return p;
+}
+
+// A row of a plane repeating on both axes, starting inside the tile (0 <= u < W, 0 <= v < H);
+// one step never crosses more than one tile edge.
 static void tiled_row(const Texture* t, uint8_t* dst, int32_t u, int32_t v, int32_t du, int32_t dv,
                       int32_t count, bool keyed, uint8_t key)
 {
     int32_t W = t->width << 16, H = t->height << 16;
-    u = wrap_index(u, W);
-    v = wrap_index(v, H);
+    if (dv == 0 && du == FIX_ONE && !keyed) {
+        // Unrotated at 1:1: whole texture rows, straight copies between tile edges.
+        const uint8_t* row = t->pixels + (size_t)(v >> 16) * t->width;
+        int32_t x = u >> 16;
+        while (count > 0) {
+            int32_t n = std::min(t->width - x, count);
+            std::memcpy(dst, row + x, (size_t)n);
+            dst += n;
+            count -= n;
+            x = 0;
+        }
+        return;
+    }
     int32_t i = 0;
     while (i < count) {
-        int32_t first = 0, end = count - i;
-        span_limit(u, du, W, end, &first, &end);
-        span_limit(v, dv, H, end, &first, &end);
-        int32_t n = end < 1 ? 1 : end;
+        // The run before u or v leaves its tile: span_limit on both axes from a point inside.
+        int32_t n = run_inside(u, du, W, count - i);
+        n = run_inside(v, dv, H, n);
+        if (n < 1)
+            n = 1;
         draw_run_any(keyed, dst + i, t->pixels, t->width, u, v, du, dv, n, key);
-        u += n * du;
-        v += n * dv;
-        if (u < 0)
-            u += W;
-        else if (u >= W)
-            u -= W;
-        if (v < 0)
-            v += H;
-        else if (v >= H)
-            v -= H;
+        u = rewrap(u + n * du, W);
+        v = rewrap(v + n * dv, H);
         i += n;
     }
 }
@@ -265,13 +366,6 @@ static void tiled_row(const Texture* t, uint8_t* dst, int32_t u, int32_t v, int3
 static inline int32_t at(int32_t base, int32_t step, int32_t i)
 {
     return (int32_t)(uint32_t)((int64_t)base + (int64_t)step * i);
-}
-
-static int32_t coverage_count(const Texture* t, int32_t x0, int32_t x1, int32_t y0, int32_t y1)
-{
-    int32_t stride = ((t->width + 7) >> TEXTURE_CELL_SHIFT) + 1;
-    const int32_t* c = t->coverage;
-    return c[y1 * stride + x1] - c[y0 * stride + x1] - c[y1 * stride + x0] + c[y0 * stride + x0];
 }
 
 // A row through the general path: wrap-mode treatment outside the texture, direct reads inside.
@@ -319,21 +413,41 @@ static void general_row(const Texture* t, uint8_t* dst, int32_t u, int32_t v, in
     // Inside: direct reads, with the coverage table when it was built for this very key.
     uint8_t k8 = (uint8_t)key;
     int32_t u0 = at(u, du, first), v0 = at(v, dv, first);
-    if (keyed && key <= 255 && t->coverage && t->coverage_key == key) {
+    // A 1:1 unrotated run is a straight keyed row copy, faster than consulting the table.
+    bool straight = dv == 0 && du == FIX_ONE;
+    if (keyed && key <= 255 && t->coverage && t->coverage_key == key && !straight) {
+        // Chunks of 32 pixels classed by the cells under their texel bounding box: nothing to
+        // draw, all opaque (no key tests) or mixed. Neighbouring chunks of one class are drawn
+        // as one run.
+        const int32_t* cov = t->coverage;
+        int32_t stride = ((t->width + 7) >> TEXTURE_CELL_SHIFT) + 1;
+        int32_t run_start = first, run_class = 0;  // 0 skip, 1 blind, 2 keyed
+        int32_t ru = u0, rv = v0;
+        int32_t cu = u0, cv = v0;
         for (int32_t i = first; i < end; i += CHUNK) {
             int32_t n = std::min(CHUNK, end - i);
-            int32_t ua = u0, va = v0;
-            int32_t ub = ua + (n - 1) * du, vb = va + (n - 1) * dv;
-            int32_t x0 = std::min(ua, ub) >> 19, x1 = (std::max(ua, ub) >> 19) + 1;
-            int32_t y0 = std::min(va, vb) >> 19, y1 = (std::max(va, vb) >> 19) + 1;
-            int32_t f = coverage_count(t, x0, x1, y0, y1);
-            if (f != 0) {
-                int32_t area = (std::min(8 * x1, t->width) - 8 * x0) * (std::min(8 * y1, t->height) - 8 * y0);
-                draw_run_any(f != area, dst + i, t->pixels, t->width, ua, va, du, dv, n, k8);
+            int32_t ub = cu + (n - 1) * du, vb = cv + (n - 1) * dv;
+            int32_t x0 = std::min(cu, ub) >> 19, x1 = (std::max(cu, ub) >> 19) + 1;
+            int32_t y0 = std::min(cv, vb) >> 19, y1 = (std::max(cv, vb) >> 19) + 1;
+            int32_t f = cov[y1 * stride + x1] - cov[y0 * stride + x1] - cov[y1 * stride + x0] + cov[y0 * stride + x0];
+            int32_t cls = 2;
+            if (f == 0)
+                cls = 0;
+            else if (f == (std::min(8 * x1, t->width) - 8 * x0) * (std::min(8 * y1, t->height) - 8 * y0))
+                cls = 1;
+            if (cls != run_class) {
+                if (run_class != 0)
+                    draw_run_any(run_class == 2, dst + run_start, t->pixels, t->width, ru, rv, du, dv, i - run_start, k8);
+                run_class = cls;
+                run_start = i;
+                ru = cu;
+                rv = cv;
             }
-            u0 += n * du;
-            v0 += n * dv;
+            cu += n * du;
+            cv += n * dv;
         }
+        if (run_class != 0)
+            draw_run_any(run_class == 2, dst + run_start, t->pixels, t->width, ru, rv, du, dv, end - run_start, k8);
         return;
     }
     draw_run_any(keyed, dst + first, t->pixels, t->width, u0, v0, du, dv, end - first, k8);
@@ -382,15 +496,27 @@ void draw_texture_rotozoom(const Camera* camera, const Texture* texture, int32_t
     bool keyed = key >= 0;
     int32_t du = m.c, dv = -m.s;
     int32_t dx = camera->clip_x - m.cx;
-    for (int32_t y = camera->clip_y; y < camera->clip_y + camera->clip_height; y++) {
-        int32_t dy = y - m.cy;
-        int32_t u = (int32_t)(uint32_t)((int64_t)m.ex + (int64_t)dx * m.c + (int64_t)dy * m.s);
-        int32_t v = (int32_t)(uint32_t)((int64_t)m.ey - (int64_t)dx * m.s + (int64_t)dy * m.c);
-        uint8_t* dst = back_buffer + y * SCREEN_WIDTH + camera->clip_x;
-        if (m.tiled)
+    int32_t dy = camera->clip_y - m.cy;
+    int64_t u0 = (int64_t)m.ex + (int64_t)dx * m.c + (int64_t)dy * m.s;
+    int64_t v0 = (int64_t)m.ey - (int64_t)dx * m.s + (int64_t)dy * m.c;
+    uint8_t* dst = back_buffer + camera->clip_y * SCREEN_WIDTH + camera->clip_x;
+    if (m.tiled) {
+        // Row starts are carried inside the tile: one step down moves less than a tile.
+        int32_t W = texture->width << 16, H = texture->height << 16;
+        int32_t u = (int32_t)(u0 % W), v = (int32_t)(v0 % H);
+        u = u < 0 ? u + W : u;
+        v = v < 0 ? v + H : v;
+        for (int32_t row = 0; row < camera->clip_height; row++, dst += SCREEN_WIDTH) {
             tiled_row(texture, dst, u, v, du, dv, camera->clip_width, keyed, (uint8_t)key);
-        else
-            general_row(texture, dst, u, v, du, dv, camera->clip_width, key);
+            u = rewrap(u + m.s, W);
+            v = rewrap(v + m.c, H);
+        }
+        return;
+    }
+    for (int32_t row = 0; row < camera->clip_height; row++, dst += SCREEN_WIDTH) {
+        int32_t u = (int32_t)(uint32_t)(u0 + (int64_t)row * m.s);
+        int32_t v = (int32_t)(uint32_t)(v0 + (int64_t)row * m.c);
+        general_row(texture, dst, u, v, du, dv, camera->clip_width, key);
     }
 }
 
@@ -398,7 +524,8 @@ void draw_texture_span(const Texture* texture, uint8_t* dst, int32_t u, int32_t 
                        int32_t n, int tiled)
 {
     if (tiled) {
-        tiled_row(texture, dst, u, v, du, dv, n, false, 0);
+        tiled_row(texture, dst, wrap_index(u, texture->width << 16), wrap_index(v, texture->height << 16), du, dv,
+                  n, false, 0);
         return;
     }
     uint32_t w = (uint32_t)texture->width, h = (uint32_t)texture->height;
