@@ -20,10 +20,13 @@ std::string slurp(const std::string& path) {
 
 }  // namespace
 
-TEST(Program, HeadlessEndsOnEscByte) {
+class Program : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(Program, HeadlessEndsOnEscByte) {
   std::string dir = testing::TempDir();
-  std::string out = dir + "/demo_stdout.txt", err = dir + "/demo_stderr.txt";
-  std::string command = "cd " + dir + " && DEMO_VIDEO=none DEMO_AUDIO=none timeout 60 " DEMO_BUILD_DIR "/demo >" + out +
+  std::string tag = std::to_string(getpid());
+  std::string out = dir + "/demo_stdout" + tag + ".txt", err = dir + "/demo_stderr" + tag + ".txt";
+  std::string command = "cd " + dir + " && DEMO_VIDEO=none DEMO_AUDIO=none timeout 60 " DEMO_BUILD_DIR "/demo " + GetParam() + " >" + out +
                         " 2>" + err;
   FILE* pipe = popen(command.c_str(), "w");
   ASSERT_NE(pipe, nullptr);
@@ -36,3 +39,6 @@ TEST(Program, HeadlessEndsOnEscByte) {
   EXPECT_EQ(slurp(out), "");
   EXPECT_EQ(slurp(err), "");
 }
+
+// Idling between ticks, and spinning on the tick counter (interrupts still arrive).
+INSTANTIATE_TEST_SUITE_P(IdleAndSpin, Program, ::testing::Values("", "/NOIDLE"));
