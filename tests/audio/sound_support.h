@@ -10,9 +10,7 @@
 
 #include <unistd.h>
 
-#include "platform/dma.h"
 #include "platform/machine.h"
-#include "platform/sb16.h"
 
 namespace sound_test {
 
@@ -30,8 +28,6 @@ inline void start_machine(const char* blaster, bool output = true) {
   config.display = false;
   config.sound_output = output;
   machine_init(config);
-  dma_attach();  // the backplane does not plug the sound card in by itself yet
-  sb16_attach();
 }
 
 inline void advance_ms(uint32_t ms) { machine_sim_advance(MachineTime(ms) * TIME_UNITS_PER_SECOND / 1000); }

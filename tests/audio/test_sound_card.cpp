@@ -7,6 +7,8 @@
 #include "audio/ring.h"
 #include "audio/sb.h"
 #include "platform/pc.h"
+#include "platform/dma.h"
+#include "platform/sb16.h"
 #include "tests/audio/sound_support.h"
 
 #include <vector>

@@ -7,6 +7,8 @@
 #include "audio/ring.h"
 #include "audio/samples.h"
 #include "platform/host_audio.h"
+#include "platform/dma.h"
+#include "platform/sb16.h"
 #include "tests/audio/sound_support.h"
 
 #include <cstdio>
