@@ -376,23 +376,4 @@ TEST_F(DataFiles, GlyphSheetCellsHoldGradedGlyphs)
     }
 }
 
-TEST_F(DataFiles, NousFitsTheTenthScenesPointCloud)
-{
-    // Scene 10 draws "NOUS" from (0, 0) and keeps every glyph pixel with an
-    // even (row + column) as a point, at most 700 of them: the whole word
-    // must fit, or its bottom rows would be lost.
-    std::vector<uint8_t> sheet = data_read(path_of("font2/font.raw"));
-    ASSERT_EQ(sheet.size(), 320u * 192u);
-    int points = 0;
-    const char* word = "NOUS";
-    for (int r = 0; r < 32; ++r)
-        for (int k = 0; k < 128; ++k) {
-            int i = word[k / 32] - 32;
-            int v = sheet[size_t((i / 10) * 32 + r) * 320 + size_t((i % 10) * 32 + k % 32)];
-            points += v != 127 && (r + k) % 2 == 0;
-        }
-    EXPECT_LE(points, 700);
-    EXPECT_GE(points, 300);
-}
-
 } // namespace

@@ -1,11 +1,15 @@
 // The generated files through the show's own loaders, by the DOS names the
 // scenes use: every sound through the WAV loader (its frames equal to an
 // independent decode, and its loops seamless as the mixer plays them), the
-// pictures through image_load and their palettes through apply_palette_file.
+// pictures through image_load and their palettes through apply_palette_file,
+// the glyph sheet through bitmapfont_load and drawn as scenes 6 and 10 do.
 #include "tests/data/data_files.h"
 
 #include "audio/voice.h"
 #include "audio/wav.h"
+#include "core/present.h"
+#include "gfx/draw.h"
+#include "gfx/font.h"
 #include "gfx/image.h"
 #include "gfx/palette.h"
 #include "platform/machine.h"
@@ -14,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <set>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -136,6 +141,81 @@ TEST_F(DataPictures, PalettesApplyWithSixBitValues)
     uint8_t scene[PALETTE_BYTES] = {};
     ASSERT_EQ(load_palette_file(dos_name("images\\choc.pal").c_str(), scene, 160, 239), 0);
     EXPECT_GT(scene[200 * 3] + scene[200 * 3 + 1] + scene[200 * 3 + 2], 0);
+}
+
+// The descriptor scenes 6 and 10 hold.
+BitmapFont show_font(const std::string& path)
+{
+    return BitmapFont{path.c_str(), 320, 192, 32, 32, 10, 32, 91, 127, nullptr};
+}
+
+class DataFont : public ::testing::Test {
+  protected:
+    void SetUp() override
+    {
+        ASSERT_FALSE(data_dir().empty()) << "gen_data failed";
+        ASSERT_EQ(alloc_back_buffer(), 1);
+    }
+    void TearDown() override { free_back_buffer(); }
+};
+
+TEST_F(DataFont, GlyphSheetLoadsAsItsFileHoldsIt)
+{
+    std::string path = dos_name("font2\\font.raw");
+    BitmapFont font = show_font(path);
+    ASSERT_EQ(bitmapfont_load(&font), 1);
+    std::vector<uint8_t> bytes = data_read(data_dir() + "/font2/font.raw");
+    ASSERT_EQ(bytes.size(), 320u * 192u);
+    EXPECT_EQ(0, std::memcmp(font.pixels, bytes.data(), bytes.size()));
+    bitmapfont_free(&font);
+}
+
+TEST_F(DataFont, NousMakesTheTenthScenesPointCloud)
+{
+    // Scene 10: "NOUS" tinted in colour 1 at (0, 0); every non-zero pixel of
+    // the top-left 128 x 32 with an even (row + column) is a point, at most
+    // 700 of them, taken row by row: the whole word must fit.
+    std::string path = dos_name("font2\\font.raw");
+    BitmapFont font = show_font(path);
+    ASSERT_EQ(bitmapfont_load(&font), 1);
+    clear_screen(0);
+    draw_bitmap_text_tinted(&font, "NOUS", 0, 0, 1);
+    int points = 0, lowest_row = -1;
+    for (int r = 0; r < 32; ++r)
+        for (int k = 0; k < 128; ++k)
+            if (back_buffer[r * 320 + k] != 0 && (r + k) % 2 == 0) {
+                ++points;
+                lowest_row = r;
+            }
+    EXPECT_LE(points, 700);
+    EXPECT_GE(points, 300);
+    EXPECT_GE(lowest_row, 24); // the letters reach down the cell
+    bitmapfont_free(&font);
+}
+
+TEST_F(DataFont, RecolouredOxygenSymbolSpreadsOverTheRamp)
+{
+    // Scene 6: the sheet recoloured onto entries 32..47, then "O" drawn in
+    // its own colours at (260, 18) inside the element box.
+    std::string path = dos_name("font2\\font.raw");
+    BitmapFont font = show_font(path);
+    ASSERT_EQ(bitmapfont_load(&font), 1);
+    bitmapfont_recolor(&font, 32, 16);
+    clear_screen(0);
+    draw_bitmap_text_native(&font, "O", 260, 18);
+    std::set<int> shades;
+    for (int y = 0; y < 200; ++y)
+        for (int x = 0; x < 320; ++x) {
+            int v = back_buffer[y * 320 + x];
+            if (v == 0)
+                continue;
+            EXPECT_TRUE(x >= 260 && x < 292 && y >= 18 && y < 50);
+            EXPECT_GE(v, 32);
+            EXPECT_LE(v, 47);
+            shades.insert(v);
+        }
+    EXPECT_GE(shades.size(), 8u) << "the glyph's shades should spread over the ramp";
+    bitmapfont_free(&font);
 }
 
 } // namespace
