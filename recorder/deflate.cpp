@@ -156,43 +156,70 @@ void deflate_sync_flush() {
   deflate_flush_output();
 }
 
-void deflate_compress_buffer(const uint8_t* data, const uint8_t* reference, uint32_t length) {
-  // The bit writer is kept in locals over the whole buffer: with at most 7 bits pending and at
-  // most 18 bits per put, 32 bits never overflow.
-  DeflateWriter& d = deflate_writer;
-  uint32_t bits = d.bit_buffer;
-  int count = d.bit_count;
-  uint8_t* out = d.staging;
-  int32_t fill = d.fill;
-  auto put = [&](uint32_t value, int n) {
-    bits |= value << count;
+namespace {
+
+// The compressor's bit writer, kept in registers over a whole buffer: up to 63 bits pending,
+// written out 32 bits at a time. It produces the same bytes as deflate_put_bits.
+struct FastBits {
+  uint64_t bits;
+  int count;
+  int32_t fill;
+
+  void put(uint32_t value, int n) {
+    bits |= uint64_t(value) << count;
     count += n;
-    while (count >= 8) {
-      out[fill++] = uint8_t(bits);
-      bits >>= 8;
-      count -= 8;
-      if (fill == DEFLATE_STAGING_BYTES) {
-        d.fill = fill;
-        deflate_flush_output();
-        fill = 0;
-      }
+    if (count >= 32) {
+      if (fill > DEFLATE_STAGING_BYTES - 4) spill();
+      uint32_t word = uint32_t(bits);
+      memcpy(deflate_writer.staging + fill, &word, 4);
+      fill += 4;
+      bits >>= 32;
+      count -= 32;
     }
-  };
-  const int dist_code_4 = distance_code(4);
+  }
+  void spill() {
+    deflate_writer.fill = fill;
+    deflate_flush_output();
+    fill = 0;
+  }
+};
+
+static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "the matcher's word compares assume little-endian");
+
+inline uint32_t load32(const uint8_t* p) {
+  uint32_t v;
+  memcpy(&v, p, 4);
+  return v;
+}
+
+// Whether the first three bytes at a and b agree: the least a match needs.
+inline bool three_equal(const uint8_t* a, const uint8_t* b) { return ((load32(a) ^ load32(b)) & 0xFFFFFFu) == 0; }
+
+template <bool HAS_REFERENCE>
+void compress(const uint8_t* data, const uint8_t* reference, uint32_t length) {
+  DeflateWriter& d = deflate_writer;
+  FastBits w{d.bit_buffer, d.bit_count, d.fill};
   const int dist_code_ref = distance_code(length);
-  const uint32_t dist4_bits = reverse_bits(uint32_t(dist_code_4), 5);
-  const uint32_t ref_bits =
-      reverse_bits(uint32_t(dist_code_ref), 5) | ((length - DIST_BASE[dist_code_ref]) << 5);
+  const uint32_t dist4_bits = reverse_bits(uint32_t(distance_code(4)), 5);
+  const uint32_t ref_bits = reverse_bits(uint32_t(dist_code_ref), 5) | ((length - DIST_BASE[dist_code_ref]) << 5);
   const int ref_count = 5 + DIST_EXTRA[dist_code_ref];
 
   uint32_t pos = 0;
   while (pos < length) {
+    // Most bytes of noisy pictures match neither candidate: settle those with one word compare
+    // per candidate before measuring any run.
+    if (pos + 4 <= length && !(pos >= 4 && three_equal(data + pos, data + pos - 4)) &&
+        !(HAS_REFERENCE && three_equal(data + pos, reference + pos))) {
+      uint32_t v = data[pos++];
+      w.put(TABLES.literal_bits[v], TABLES.literal_count[v]);
+      continue;
+    }
     uint32_t limit = length - pos;
     if (limit > DEFLATE_MAX_MATCH) limit = DEFLATE_MAX_MATCH;
     uint32_t best = 0;
     bool from_reference = false;
     if (pos >= 4) best = match_length(data + pos, data + pos - 4, limit);
-    if (reference != nullptr) {
+    if (HAS_REFERENCE) {
       uint32_t m = match_length(data + pos, reference + pos, limit);
       if (m > best) {  // a tie keeps distance 4
         best = m;
@@ -200,17 +227,32 @@ void deflate_compress_buffer(const uint8_t* data, const uint8_t* reference, uint
       }
     }
     if (best < 3) {
-      uint32_t v = data[pos];
-      put(TABLES.literal_bits[v], TABLES.literal_count[v]);
-      pos++;
+      uint32_t v = data[pos++];
+      w.put(TABLES.literal_bits[v], TABLES.literal_count[v]);
       continue;
     }
-    put(TABLES.length_bits[best], TABLES.length_count[best]);
-    if (from_reference) put(ref_bits, ref_count);
-    else put(dist4_bits, 5);
+    w.put(TABLES.length_bits[best], TABLES.length_count[best]);
+    if (from_reference) w.put(ref_bits, ref_count);
+    else w.put(dist4_bits, 5);
     pos += best;
   }
-  d.bit_buffer = bits;
-  d.bit_count = count;
-  d.fill = fill;
+  // Back to the byte-wise writer's state: whole bytes out, at most 7 bits pending.
+  // The word stores may have filled the staging buffer to the last byte.
+  if (w.fill == DEFLATE_STAGING_BYTES) w.spill();
+  while (w.count >= 8) {
+    d.staging[w.fill++] = uint8_t(w.bits);
+    w.bits >>= 8;
+    w.count -= 8;
+    if (w.fill == DEFLATE_STAGING_BYTES) w.spill();
+  }
+  d.bit_buffer = uint32_t(w.bits);
+  d.bit_count = w.count;
+  d.fill = w.fill;
+}
+
+}  // namespace
+
+void deflate_compress_buffer(const uint8_t* data, const uint8_t* reference, uint32_t length) {
+  if (reference != nullptr) compress<true>(data, reference, length);
+  else compress<false>(data, nullptr, length);
 }

@@ -44,6 +44,7 @@ inline std::string run(const std::string& command, std::string* errors, int* sta
     fclose(e);
   }
   remove(err_path.c_str());
+  if (errors->size() > 600) errors->resize(600);  // the first complaints tell enough
   return out;
 }
 

@@ -179,3 +179,51 @@ TEST(Zmbv, PaletteConversionLevels) {
   }
   zmbv_free();
 }
+
+// Pictures of every density, inflated with zlib and rebuilt from the block table and XOR rows,
+// give back every converted frame: the staging buffer's boundaries fall everywhere in them.
+TEST(Zmbv, ZlibRoundTripOfMixedPictures) {
+  std::vector<std::vector<uint8_t>> frames;
+  uint32_t seed = 12345;
+  for (int t = 0; t < 24; t++) {
+    std::vector<uint8_t> f(64000, 0);
+    int density = t % 6;  // 0 black .. 5 every pixel random
+    for (int p = 0; p < 64000; p++) {
+      seed = seed * 1664525u + 1013904223u;
+      if (density && int(seed >> 29) < density + 2) f[p] = uint8_t(seed >> 16);
+    }
+    frames.push_back(f);
+  }
+  std::vector<uint8_t> palette = grey_palette();
+  for (int i = 0; i < 768; i++) palette[i] = uint8_t((i * 11) & 63);
+  std::vector<Chunk> chunks = record(frames, palette);
+  ASSERT_EQ(chunks.size(), 2 * frames.size());
+
+  ZmbvInflater z;
+  std::vector<uint8_t> picture(256000), out;
+  for (size_t n = 0; n < frames.size(); n++) {
+    ASSERT_TRUE(z.feed(chunks[2 * n].data, &out)) << n;
+    if (n == 0) {
+      ASSERT_EQ(out.size(), 256000u);
+      picture = out;
+    } else {
+      ASSERT_GE(out.size(), 520u);
+      size_t at = 520;
+      for (int b = 0; b < 260; b++) {
+        if (!out[b * 2]) continue;
+        int bx = b % 20, by = b / 20, rows = by == 12 ? 8 : 16;
+        for (int r = 0; r < rows; r++, at += 64) {
+          ASSERT_LE(at + 64, out.size());
+          for (int i = 0; i < 64; i++) picture[(by * 16 + r) * 1280 + bx * 64 + i] ^= out[at + i];
+        }
+      }
+      ASSERT_EQ(at, out.size()) << n;
+    }
+    for (int p = 0; p < 64000; p++) {
+      const uint8_t* e = &palette[frames[n][p] * 3];
+      const uint8_t want[4] = {uint8_t(e[2] << 2 | e[2] >> 4), uint8_t(e[1] << 2 | e[1] >> 4),
+                               uint8_t(e[0] << 2 | e[0] >> 4), 0};
+      ASSERT_EQ(0, memcmp(&picture[p * 4], want, 4)) << "frame " << n << " pixel " << p;
+    }
+  }
+}
