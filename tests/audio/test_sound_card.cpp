@@ -190,6 +190,11 @@ TEST(SoundCard, PositionsStayInsideTheRing) {
     last = p;
   }
   EXPECT_GE(wraps, 3);
+  // The controller reloaded itself once per ring and counts down from there.
+  DmaChannelState ch = dma_channel_state(5);
+  uint64_t words = sb16_stats().frames_played;
+  EXPECT_EQ(ch.terminal_counts, uint32_t(words / 8192));
+  EXPECT_EQ(ch.current_count, uint16_t(8191 - words % 8192));
   sound_shutdown();
 }
 

@@ -94,6 +94,47 @@ TEST_P(SoundLive, CardPlaysExactlyWhatTheMixerMade) {
   }
 }
 
+// Recording with a card: the recorder pulls 315 frames per tick with sound_render, and the
+// card echoes exactly those frames.
+TEST(SoundLiveRecording, CardEchoesTheRenderedFrames) {
+  std::string out = temp_path("echo.wav");
+  setenv("DEMO_AUDIO", out.c_str(), 1);
+  ASSERT_EQ(host_audio_open(), HOST_AUDIO_FILE);
+  start_machine(nullptr, true);
+  ASSERT_EQ(sound_init_for_recording(), 0);
+  ASSERT_TRUE(sound_live_card_recording());
+  std::vector<int16_t> data(SAMPLE_FRAMES);
+  for (int i = 0; i < SAMPLE_FRAMES; ++i) data[size_t(i)] = sample_value(i);
+  SampleId id = sound_load(write_file("echo_in.wav", make_wav(WavSpec{}, pcm16(data))).c_str());
+  ASSERT_GE(id, 0);
+  ASSERT_EQ(sound_play_ex(id, SOUND_FLAG_LOOP, 200), SOUND_OK);
+
+  std::vector<int16_t> rendered, block(315);
+  sound_render(block.data(), 315);  // one tick of lead, as a paced recorder keeps
+  rendered.insert(rendered.end(), block.begin(), block.end());
+  for (int tick = 0; tick < 700; ++tick) {
+    sound_render(block.data(), 315);
+    rendered.insert(rendered.end(), block.begin(), block.end());
+    machine_sim_advance(TIME_UNITS_PER_SECOND / 70);
+    ASSERT_LE(sound_queued_frames(), 2u * 315 + 2);
+  }
+  sound_pump();  // does nothing while recording
+  EXPECT_EQ(sound_underruns(), 0u);
+  sound_shutdown();
+  host_audio_close();
+  unsetenv("DEMO_AUDIO");
+
+  std::vector<int16_t> played;
+  if (!ffmpeg_decode(out, &played)) GTEST_SKIP() << "ffmpeg is not available to decode " << out;
+  size_t first = 0;
+  while (first < played.size() && played[first] == 0) ++first;
+  ASSERT_LT(first, size_t(64));
+  size_t heard = played.size() - first;
+  ASSERT_GE(heard, size_t(700 * 315));
+  ASSERT_LE(heard, rendered.size());
+  for (size_t i = 0; i < heard; ++i) ASSERT_EQ(played[first + i], rendered[i]) << "frame " << i;
+}
+
 INSTANTIATE_TEST_SUITE_P(Widths, SoundLive,
                          ::testing::Values(LiveCase{nullptr, 16}, LiveCase{"A220 I7 D3", 8}));
 
