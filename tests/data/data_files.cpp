@@ -59,7 +59,9 @@ std::string data_generate(const char* tag)
 
 const std::string& data_dir()
 {
-    static const std::string dir = data_generate("main");
+    // The build writes the files beside the program (the demo_data target,
+    // which the test programs depend on).
+    static const std::string dir = DEMO_BUILD_DIR;
     return dir;
 }
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-// A folder holding one complete run of gen_data (made once per test program).
+// The folder the build wrote the data files into, beside the program.
 const std::string& data_dir();
 // Runs gen_data into a new temporary folder; returns the folder, or "" if it failed.
 std::string data_generate(const char* tag);

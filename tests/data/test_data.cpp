@@ -43,14 +43,21 @@ std::vector<std::string> files_under(const std::string& dir)
 
 class DataFiles : public ::testing::Test {
   protected:
-    void SetUp() override { ASSERT_FALSE(data_dir().empty()) << "gen_data failed"; }
+    void SetUp() override
+    {
+        ASSERT_TRUE(fs::exists(data_dir() + "/font2/font.raw")) << "the build has not written the data files";
+    }
 };
 
 TEST_F(DataFiles, TwoRunsGiveIdenticalBytes)
 {
+    // The build's run and a fresh one.
     const std::string second = data_generate("again");
     ASSERT_FALSE(second.empty());
-    std::vector<std::string> a = files_under(data_dir()), b = files_under(second);
+    std::vector<std::string> b = files_under(second), a;
+    for (const std::string& name : files_under(data_dir()))
+        if (name.rfind("audios/", 0) == 0 || name.rfind("images/", 0) == 0 || name.rfind("font2/", 0) == 0)
+            a.push_back(name);
     ASSERT_EQ(a, b);
     EXPECT_EQ(a.size(), 15u + 5u);
     for (const std::string& name : a)

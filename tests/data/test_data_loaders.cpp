@@ -36,7 +36,7 @@ class DataLoaders : public ::testing::Test {
   protected:
     void SetUp() override
     {
-        ASSERT_FALSE(data_dir().empty()) << "gen_data failed";
+        ASSERT_FALSE(data_read(data_dir() + "/font2/font.raw").empty()) << "the build has not written the data files";
         samples_free_all();
         mixer_init(22050);
     }
@@ -100,7 +100,7 @@ class DataPictures : public ::testing::Test {
   protected:
     void SetUp() override
     {
-        ASSERT_FALSE(data_dir().empty()) << "gen_data failed";
+        ASSERT_FALSE(data_read(data_dir() + "/font2/font.raw").empty()) << "the build has not written the data files";
         machine_init(MachineConfig{.simulated = true, .display = true, .sound_output = false});
         bios_set_video_mode(0x13);
         read_dac_palette(nullptr);
@@ -153,7 +153,7 @@ class DataFont : public ::testing::Test {
   protected:
     void SetUp() override
     {
-        ASSERT_FALSE(data_dir().empty()) << "gen_data failed";
+        ASSERT_FALSE(data_read(data_dir() + "/font2/font.raw").empty()) << "the build has not written the data files";
         ASSERT_EQ(alloc_back_buffer(), 1);
     }
     void TearDown() override { free_back_buffer(); }
