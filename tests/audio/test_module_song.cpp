@@ -160,6 +160,20 @@ TEST(ModuleSong, TempoAndGlobalVolumeCommands) {
   EXPECT_EQ(module_song.global_volume, 64);
   EXPECT_EQ(module_song.frames_per_tick, 22050u * 5 / (2 * 80));
 
+  S3mModule low;  // slides stop at their limits: tempo 32, global volume 0 and 128
+  low.version = 0x4000;
+  low.tempo = 40;
+  low.global_volume = 10;
+  low.add(0, 0, effect(0, 'T', 0x0F));
+  low.add(0, 0, effect(1, 'W', 0x0F));
+  low.add(0, 1, effect(1, 'W', 0xF0));
+  load_module(low, "module_tempo_limits.s3m");
+  played_rows(2);
+  EXPECT_EQ(module_song.tempo, 32);
+  EXPECT_EQ(module_song.global_volume, 0);
+  played_rows(1);
+  EXPECT_EQ(module_song.global_volume, 5 * 15 > 128 ? 128 : 5 * 15);
+
   S3mModule c;  // classic: T below 33 does nothing, V above 64 does nothing
   c.add(0, 0, effect(0, 'T', 0x20));
   c.add(0, 0, effect(1, 'V', 0x41));
