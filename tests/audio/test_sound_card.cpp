@@ -11,6 +11,7 @@
 #include "platform/sb16.h"
 #include "tests/audio/sound_support.h"
 
+#include <string>
 #include <vector>
 
 using namespace sound_test;
@@ -141,7 +142,10 @@ INSTANTIATE_TEST_SUITE_P(
         Wiring{"A220 I5 D1 H5 T6", 16, 5, 0x0D, 5, {0xE1, 0x41, 0x56, 0x22, 0xB6, 0x10, 0xFF, 0x07}},
         Wiring{"A220 I5 D1 T4", 8, 1, 0x0D, 5, {0xE1, 0x41, 0x56, 0x22, 0xC6, 0x00, 0xFF, 0x07}},
         Wiring{"a240 i10 d3 h7", 16, 7, 0x72, 10, {0xE1, 0x41, 0x56, 0x22, 0xB6, 0x10, 0xFF, 0x07}},
-        Wiring{"A280 I7 D3", 8, 3, 0x0F, 7, {0xE1, 0x41, 0x56, 0x22, 0xC6, 0x00, 0xFF, 0x07}}));
+        Wiring{"A280 I7 D3", 8, 3, 0x0F, 7, {0xE1, 0x41, 0x56, 0x22, 0xC6, 0x00, 0xFF, 0x07}}),
+    [](const ::testing::TestParamInfo<Wiring>& info) {
+      return "irq" + std::to_string(info.param.irq) + "_dma" + std::to_string(info.param.channel);
+    });
 
 TEST(SoundCard, NoCardAtThePort) {
   start_machine("A220 I5 D1 H5");

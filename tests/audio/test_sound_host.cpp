@@ -6,6 +6,7 @@
 #include "platform/host_audio.h"
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace {
@@ -91,6 +92,12 @@ TEST_P(HostAudioDrift, NoGapNoRepeatNoDrift) {
 
 INSTANTIATE_TEST_SUITE_P(Clocks, HostAudioDrift,
                          ::testing::Values(DriftCase{3000, 22050, 3600}, DriftCase{-3000, 22050, 3600},
-                                           DriftCase{500, 48000, 1200}, DriftCase{-800, 44100, 1200}));
+                                           DriftCase{500, 48000, 1200}, DriftCase{-800, 44100, 1200}),
+                         [](const ::testing::TestParamInfo<DriftCase>& info) {
+                           const DriftCase& c = info.param;
+                           return std::string(c.card_ppm < 0 ? "slow" : "fast") +
+                                  std::to_string(c.card_ppm < 0 ? -c.card_ppm : c.card_ppm) + "ppm_" +
+                                  std::to_string(c.device_rate) + "Hz";
+                         });
 
 }  // namespace

@@ -136,6 +136,9 @@ TEST(SoundLiveRecording, CardEchoesTheRenderedFrames) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Widths, SoundLive,
-                         ::testing::Values(LiveCase{nullptr, 16}, LiveCase{"A220 I7 D3", 8}));
+                         ::testing::Values(LiveCase{nullptr, 16}, LiveCase{"A220 I7 D3", 8}),
+                         [](const ::testing::TestParamInfo<LiveCase>& info) {
+                           return "bits" + std::to_string(info.param.bits);
+                         });
 
 }  // namespace

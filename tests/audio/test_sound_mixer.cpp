@@ -9,6 +9,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 using namespace sound_test;
@@ -230,6 +231,9 @@ TEST_P(RingUpdate, WholeRingWithoutAnUpdate) {
   EXPECT_TRUE(silent_outside_queue());
 }
 
-INSTANTIATE_TEST_SUITE_P(Widths, RingUpdate, ::testing::Values("A220 I5 D1 H5", "A220 I5 D1"));
+INSTANTIATE_TEST_SUITE_P(Widths, RingUpdate, ::testing::Values("A220 I5 D1 H5", "A220 I5 D1"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                           return std::string(info.index == 0 ? "bits16" : "bits8");
+                         });
 
 }  // namespace
