@@ -144,7 +144,6 @@ TEST(ModuleChannel, ClassicArpeggioFollowsTheRowsNote) {
 }
 
 TEST(ModuleChannel, ClassicPeriodsStayAtOrAbove64) {
-  const uint32_t fastest = period_to_step(64);
   struct Case {
     uint8_t note;
     char command;
@@ -154,6 +153,7 @@ TEST(ModuleChannel, ClassicPeriodsStayAtOrAbove64) {
     S3mModule m = one_sample(s3m_constant(64, 200, true));
     for (int r = 0; r < 8; r++) m.add(0, r, cell(0, r == 0 ? c.note : 255, r == 0 ? 1 : 0, -1, c.command, c.info));
     load_module(m, "module_period_floor.s3m");
+    const uint32_t fastest = period_to_step(64);
     uint32_t highest = 0;
     for (int t = 0; t < 48; t++) {
       run_tick();
