@@ -331,9 +331,9 @@ GenSound render_goutte()
     for (size_t i = 0; i < s.samples.size(); ++i) {
         double t = static_cast<double>(i) / rate;
         double t2 = t - 0.045;
-        ph1 += GEN_TAU * (650.0 + 1000.0 * (1.0 - std::exp(-t / 0.014))) / rate;
+        ph1 += GEN_TAU * (650.0 + 900.0 * (1.0 - std::exp(-t / 0.012))) / rate;
         ph2 += GEN_TAU * (1100.0 + 900.0 * (1.0 - std::exp(-std::max(t2, 0.0) / 0.01))) / rate;
-        double v = std::sin(ph1) * env_strike(t, 0.0015, 0.028) +
+        double v = std::sin(ph1) * env_strike(t, 0.0015, 0.022) +
                    std::sin(ph2) * env_strike(t2, 0.0015, 0.018) * 0.3 +
                    biquad_run(tap, gen_bipolar(rnd)) * env_strike(t, 0.0002, 0.0015) * 0.8;
         s.samples[i] = v * env_fades(t, len, 0.0, 0.03);
@@ -342,8 +342,10 @@ GenSound render_goutte()
     return s;
 }
 
-// Crack of drying ground: a sharp snap, a spray of ever smaller crackles,
-// a short earthy body and a dusty tail.
+// Crack of drying ground: a sharp snap, then a dense spray of grainy
+// crackles thinning out over a quarter of a second, a short earthy body and
+// a dusty tail. The crackles ring through resonant band-passes, so they
+// sound like splitting clay rather than bare clicks.
 GenSound render_craque()
 {
     const int rate = 44100;
@@ -354,32 +356,39 @@ GenSound render_craque()
     struct Crackle {
         double start, length, amp;
     };
-    std::vector<Crackle> crackles{{0.004, 0.004, 1.0}};
-    double t_event = 0.01;
-    while (t_event < 0.32) {
-        t_event += 0.004 + 0.03 * gen_uniform(events) * (1.0 + t_event * 6.0);
-        crackles.push_back({t_event, 0.0005 + 0.0025 * gen_uniform(events),
-                            (0.35 + 0.5 * gen_uniform(events)) * std::exp(-t_event / 0.14)});
+    std::vector<Crackle> crackles{{0.003, 0.006, 1.0}};
+    double t_event = 0.008;
+    while (t_event < 0.28) {
+        t_event += 0.002 + 0.012 * gen_uniform(events) * (1.0 + t_event * 12.0);
+        crackles.push_back({t_event, 0.0004 + 0.0022 * gen_uniform(events),
+                            (0.3 + 0.6 * gen_uniform(events)) * std::exp(-t_event / 0.1)});
     }
-    Biquad hp, hp2;
-    biquad_highpass(hp, 1400, 0.8, rate);
-    biquad_highpass(hp2, 1400, 0.8, rate);
+    Biquad hp, soften, grain_lo, grain_hi;
+    biquad_highpass(hp, 700, 0.7, rate);
+    biquad_lowpass(soften, 7000, 0.7, rate);
+    biquad_bandpass(grain_lo, 1900, 2.5, rate);
+    biquad_bandpass(grain_hi, 4300, 3.0, rate);
     OnePole dust1, dust2;
-    onepole_set(dust1, 400, rate);
-    onepole_set(dust2, 400, rate);
+    onepole_set(dust1, 500, rate);
+    onepole_set(dust2, 500, rate);
     double phase = 0.0;
+    size_t next = 0;
     for (size_t i = 0; i < s.samples.size(); ++i) {
         double t = static_cast<double>(i) / rate;
         double n = gen_bipolar(rnd);
         double gate = 0.0;
-        for (const Crackle& k : crackles)
-            if (t >= k.start && t < k.start + k.length)
-                gate += k.amp * std::sin(GEN_PI * (t - k.start) / k.length);
-        double snap = biquad_run(hp2, biquad_run(hp, n)) * gate;
-        phase += GEN_TAU * (90.0 + 60.0 * std::exp(-t / 0.02)) / rate;
-        double body = std::sin(phase) * env_strike(t - 0.004, 0.002, 0.05) * 0.45;
-        double dust = onepole_run(dust2, onepole_run(dust1, n)) * env_strike(t, 0.01, 0.18) * 2.0;
-        s.samples[i] = (snap * 1.3 + body + dust * 0.5) * env_fades(t, len, 0.0, 0.15);
+        while (next < crackles.size() && crackles[next].start + crackles[next].length < t)
+            ++next;
+        for (size_t k = next; k < crackles.size() && crackles[k].start <= t; ++k)
+            if (t < crackles[k].start + crackles[k].length)
+                gate += crackles[k].amp * std::sin(GEN_PI * (t - crackles[k].start) / crackles[k].length);
+        double burst = biquad_run(hp, n * gate);
+        double grit = biquad_run(grain_lo, burst) * 2.2 + biquad_run(grain_hi, burst) * 1.6;
+        phase += GEN_TAU * (85.0 + 60.0 * std::exp(-t / 0.02)) / rate;
+        double body = std::sin(phase) * env_strike(t - 0.003, 0.002, 0.045) * 0.5;
+        double dust = onepole_run(dust2, onepole_run(dust1, n)) * env_strike(t, 0.01, 0.16) * 1.6;
+        double snap = biquad_run(soften, burst);
+        s.samples[i] = (snap * 0.5 + grit + body + dust * 0.5) * env_fades(t, len, 0.0, 0.15);
     }
     normalise_peak(s.samples, SOUND_PEAK_ONESHOT);
     return s;
@@ -394,7 +403,7 @@ GenSound render_sonde()
     GenSound s = make_sound("sonde.wav", rate, 16, 1, false, static_cast<int>(len * rate));
     GenRandom rnd = gen_random(1101);
     Biquad stat;
-    biquad_bandpass(stat, 2600, 0.9, rate);
+    biquad_bandpass(stat, 2600, 1.6, rate);
     OnePole dull;
     onepole_set(dull, 1200, rate);
     struct Pip {
@@ -416,7 +425,7 @@ GenSound render_sonde()
     for (size_t i = 0; i < s.samples.size(); ++i) {
         double t = static_cast<double>(i) / rate;
         double echo = onepole_run(dull, pip_sound(t - 0.46)) * 0.22;
-        double noise = biquad_run(stat, gen_bipolar(rnd)) * 0.18 * env_fades(t, 0.9, 0.05, 0.5);
+        double noise = biquad_run(stat, gen_bipolar(rnd)) * 0.09 * env_fades(t, 0.9, 0.05, 0.5);
         s.samples[i] = (pip_sound(t) * 0.8 + echo + noise) * env_fades(t, len, 0.0, 0.2);
     }
     normalise_peak(s.samples, SOUND_PEAK_ONESHOT * 0.85);
@@ -440,7 +449,8 @@ GenSound render_bip()
     const double len = 0.16;
     GenSound s = make_sound("bip.wav", rate, 8, 1, false, static_cast<int>(len * rate));
     render_monitor_tone(s, len, 0.02);
-    normalise_peak(s.samples, SOUND_PEAK_ONESHOT * 0.8);
+    // A pure tone sounds louder than noise of the same peak: keep it lower.
+    normalise_peak(s.samples, SOUND_PEAK_ONESHOT * 0.6);
     return s;
 }
 
@@ -450,7 +460,7 @@ GenSound render_plat()
     const double len = 3.5;
     GenSound s = make_sound("plat.wav", rate, 16, 1, false, static_cast<int>(len * rate));
     render_monitor_tone(s, len, 0.5);
-    normalise_peak(s.samples, SOUND_PEAK_ONESHOT * 0.75);
+    normalise_peak(s.samples, SOUND_PEAK_ONESHOT * 0.55);
     return s;
 }
 
