@@ -128,27 +128,46 @@ void consider(Nearest& best, double px, double py, double qx, double qy)
     }
 }
 
-// Nearest skeleton point of the glyph to the pixel-space point (px, py).
-Nearest nearest_point(const Glyph& g, double px, double py)
+// A glyph's skeleton as straight pieces in cell pixels: arcs become chords
+// of 3 degrees (closer to the curve than a pixel's sixteenth).
+struct Piece {
+    double ax, ay, bx, by;
+};
+
+std::vector<Piece> glyph_pieces(const Glyph& g)
 {
-    Nearest best{1e9, 0, 0};
+    std::vector<Piece> pieces;
     for (const Stroke& s : g.strokes) {
-        if (s.kind == 'A') {
-            // Arcs are sampled finely; elliptic distance has no closed form.
-            double span = s.f - s.e;
-            int steps = static_cast<int>(std::ceil(std::fabs(span) / 2.0)) + 1;
-            for (int k = 0; k <= steps; ++k) {
-                double a = (s.e + span * k / steps) * GEN_PI / 180.0;
-                consider(best, px, py, ORIGIN_X + (s.a + s.c * std::cos(a)) * UNIT,
-                         ORIGIN_Y + (s.b + s.d * std::sin(a)) * UNIT);
-            }
+        if (s.kind != 'A') {
+            pieces.push_back({ORIGIN_X + s.a * UNIT, ORIGIN_Y + s.b * UNIT, ORIGIN_X + s.c * UNIT,
+                              ORIGIN_Y + s.d * UNIT});
             continue;
         }
-        double ax = ORIGIN_X + s.a * UNIT, ay = ORIGIN_Y + s.b * UNIT;
-        double bx = ORIGIN_X + s.c * UNIT, by = ORIGIN_Y + s.d * UNIT;
-        double vx = bx - ax, vy = by - ay, len2 = vx * vx + vy * vy;
-        double t = len2 > 0.0 ? gen_clamp01(((px - ax) * vx + (py - ay) * vy) / len2) : 0.0;
-        consider(best, px, py, ax + vx * t, ay + vy * t);
+        double span = s.f - s.e;
+        int steps = static_cast<int>(std::ceil(std::fabs(span) / 3.0));
+        auto point = [&](int k, double& x, double& y) {
+            double a = (s.e + span * k / steps) * GEN_PI / 180.0;
+            x = ORIGIN_X + (s.a + s.c * std::cos(a)) * UNIT;
+            y = ORIGIN_Y + (s.b + s.d * std::sin(a)) * UNIT;
+        };
+        for (int k = 0; k < steps; ++k) {
+            Piece p;
+            point(k, p.ax, p.ay);
+            point(k + 1, p.bx, p.by);
+            pieces.push_back(p);
+        }
+    }
+    return pieces;
+}
+
+// Nearest skeleton point to the pixel-space point (px, py).
+Nearest nearest_point(const std::vector<Piece>& pieces, double px, double py)
+{
+    Nearest best{1e9, 0, 0};
+    for (const Piece& p : pieces) {
+        double vx = p.bx - p.ax, vy = p.by - p.ay, len2 = vx * vx + vy * vy;
+        double t = len2 > 0.0 ? gen_clamp01(((px - p.ax) * vx + (py - p.ay) * vy) / len2) : 0.0;
+        consider(best, px, py, p.ax + vx * t, p.ay + vy * t);
     }
     return best;
 }
@@ -167,6 +186,7 @@ double tube_shade(double q, double nx, double ny)
 
 void draw_glyph(Canvas& sheet, const Glyph& g, int cell_x, int cell_y)
 {
+    const std::vector<Piece> pieces = glyph_pieces(g);
     for (int y = 0; y < GLYPH_CELL; ++y)
         for (int x = 0; x < GLYPH_CELL; ++x) {
             double sum = 0.0;
@@ -174,7 +194,7 @@ void draw_glyph(Canvas& sheet, const Glyph& g, int cell_x, int cell_y)
             for (int sy = 0; sy < 4; ++sy)
                 for (int sx = 0; sx < 4; ++sx) {
                     double px = x + (sx + 0.5) / 4.0, py = y + (sy + 0.5) / 4.0;
-                    Nearest n = nearest_point(g, px, py);
+                    Nearest n = nearest_point(pieces, px, py);
                     if (n.distance > PEN)
                         continue;
                     sum += tube_shade(n.distance / PEN, n.nx, n.ny);
