@@ -277,6 +277,50 @@ __attribute__((target("avx2"))) static int32_t run8_avx2(uint8_t* dst, const uin
     return i;
 }
 
+// Lanes at most one extent outside [0, extent) brought back into it.
+__attribute__((target("avx2"))) static inline __m256i into_tile(__m256i x, __m256i extent, __m256i last)
+{
+    x = _mm256_sub_epi32(x, _mm256_and_si256(_mm256_cmpgt_epi32(x, last), extent));
+    return _mm256_add_epi32(x, _mm256_and_si256(_mm256_cmpgt_epi32(_mm256_setzero_si256(), x), extent));
+}
+
+// The tiled row eight pixels at a time, each lane kept inside the tile by one correction per
+// step (callers ensure 8 steps move less than a tile and W, H <= 2^30). Returns the pixels
+// done, a multiple of 8.
+template <bool KEYED>
+__attribute__((target("avx2"))) static int32_t tiled8_avx2(uint8_t* dst, const uint8_t* pixels, int32_t width,
+                                                          int32_t W, int32_t H, int32_t u, int32_t v, int32_t du,
+                                                          int32_t dv, int32_t n, uint8_t key)
+{
+    const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    const __m256i wv = _mm256_set1_epi32(W), hv = _mm256_set1_epi32(H);
+    const __m256i wlast = _mm256_set1_epi32(W - 1), hlast = _mm256_set1_epi32(H - 1);
+    __m256i uu = into_tile(_mm256_add_epi32(_mm256_set1_epi32(u), _mm256_mullo_epi32(lane, _mm256_set1_epi32(du))), wv, wlast);
+    __m256i vv = into_tile(_mm256_add_epi32(_mm256_set1_epi32(v), _mm256_mullo_epi32(lane, _mm256_set1_epi32(dv))), hv, hlast);
+    const __m256i step_u = _mm256_set1_epi32(du * 8), step_v = _mm256_set1_epi32(dv * 8);
+    const __m256i w = _mm256_set1_epi32(width);
+    const __m128i k = _mm_set1_epi8((char)key);
+    alignas(32) int32_t ix[8];
+    int32_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        __m256i idx = _mm256_add_epi32(_mm256_mullo_epi32(_mm256_srai_epi32(vv, 16), w), _mm256_srai_epi32(uu, 16));
+        _mm256_store_si256((__m256i*)ix, idx);
+        uint64_t t = (uint64_t)pixels[ix[0]] | (uint64_t)pixels[ix[1]] << 8 | (uint64_t)pixels[ix[2]] << 16 |
+                     (uint64_t)pixels[ix[3]] << 24 | (uint64_t)pixels[ix[4]] << 32 | (uint64_t)pixels[ix[5]] << 40 |
+                     (uint64_t)pixels[ix[6]] << 48 | (uint64_t)pixels[ix[7]] << 56;
+        __m128i texels = _mm_cvtsi64_si128((long long)t);
+        if (KEYED) {
+            __m128i old = _mm_loadl_epi64((const __m128i*)(dst + i));
+            __m128i is_key = _mm_cmpeq_epi8(texels, k);
+            texels = _mm_or_si128(_mm_and_si128(is_key, old), _mm_andnot_si128(is_key, texels));
+        }
+        _mm_storel_epi64((__m128i*)(dst + i), texels);
+        uu = into_tile(_mm256_add_epi32(uu, step_u), wv, wlast);
+        vv = into_tile(_mm256_add_epi32(vv, step_v), hv, hlast);
+    }
+    return i;
+}
+
 static bool cpu_has_avx2()
 {
     static const bool has = __builtin_cpu_supports("avx2");
@@ -349,6 +393,19 @@ static void tiled_row(const Texture* t, uint8_t* dst, int32_t u, int32_t v, int3
         }
         return;
     }
+#ifdef TEXTURE_HAVE_AVX2
+    int64_t su = 8 * (int64_t)std::abs(du), sv = 8 * (int64_t)std::abs(dv);
+    if (count >= 16 && su < W && sv < H && W <= (1 << 30) && H <= (1 << 30) && cpu_has_avx2()) {
+        int32_t done = keyed ? tiled8_avx2<true>(dst, t->pixels, t->width, W, H, u, v, du, dv, count, key)
+                             : tiled8_avx2<false>(dst, t->pixels, t->width, W, H, u, v, du, dv, count, key);
+        dst += done;
+        count -= done;
+        u = (int32_t)(((int64_t)u + (int64_t)done * du) % W);
+        v = (int32_t)(((int64_t)v + (int64_t)done * dv) % H);
+        u = u < 0 ? u + W : u;
+        v = v < 0 ? v + H : v;
+    }
+#endif
     int32_t i = 0;
     while (i < count) {
         // The run before u or v leaves its tile: span_limit on both axes from a point inside.
@@ -540,12 +597,35 @@ void draw_texture_span(const Texture* texture, uint8_t* dst, int32_t u, int32_t 
     }
 }
 
-// True when the four bytes hold no zero.
-static inline bool all_nonzero4(const uint8_t* p)
+// First index from x on (up to count) whose byte is zero (want_zero) or non-zero.
+static inline int32_t scan_run(const uint8_t* p, int32_t x, int32_t count, bool want_zero)
 {
-    uint32_t w;
-    std::memcpy(&w, p, 4);
-    return ((w - 0x01010101u) & ~w & 0x80808080u) == 0;
+#ifdef __SSE2__
+    const __m128i zero = _mm_setzero_si128();
+    while (x + 16 <= count) {
+        uint32_t zeros = (uint32_t)_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128((const __m128i*)(p + x)), zero));
+        uint32_t hits = want_zero ? zeros : (~zeros & 0xFFFFu);
+        if (hits)
+            return x + __builtin_ctz(hits);
+        x += 16;
+    }
+#endif
+    while (x < count && (p[x] == 0) != want_zero)
+        x++;
+    return x;
+}
+
+// p brought into [0, extent), cheaply when it is at most one extent outside.
+static inline int32_t wrap_near(int64_t p, int32_t extent)
+{
+    if (p >= 0 && p < extent)
+        return (int32_t)p;
+    if (p >= extent && p < 2 * (int64_t)extent)
+        return (int32_t)(p - extent);
+    if (p < 0 && p >= -(int64_t)extent)
+        return (int32_t)(p + extent);
+    int64_t r = p % extent;
+    return (int32_t)(r < 0 ? r + extent : r);
 }
 
 void draw_texture_under(const Camera* camera, const Texture* texture, int32_t parallax)
@@ -556,28 +636,36 @@ void draw_texture_under(const Camera* camera, const Texture* texture, int32_t pa
     map_setup(camera, texture, parallax, &m);
     int32_t du = m.c, dv = -m.s;
     int32_t dx = camera->clip_x - m.cx;
+    int32_t dy = camera->clip_y - m.cy;
     int32_t count = camera->clip_width;
-    for (int32_t y = camera->clip_y; y < camera->clip_y + camera->clip_height; y++) {
-        int32_t dy = y - m.cy;
-        int32_t u = (int32_t)(uint32_t)((int64_t)m.ex + (int64_t)dx * m.c + (int64_t)dy * m.s);
-        int32_t v = (int32_t)(uint32_t)((int64_t)m.ey - (int64_t)dx * m.s + (int64_t)dy * m.c);
-        uint8_t* dst = back_buffer + y * SCREEN_WIDTH + camera->clip_x;
+    int32_t W = texture->width << 16, H = texture->height << 16;
+    int64_t u0 = (int64_t)m.ex + (int64_t)dx * m.c + (int64_t)dy * m.s;
+    int64_t v0 = (int64_t)m.ey - (int64_t)dx * m.s + (int64_t)dy * m.c;
+    // Tiled row starts are carried inside the tile, as in draw_texture_rotozoom.
+    int32_t tu = m.tiled ? wrap_near(u0, W) : 0, tv = m.tiled ? wrap_near(v0, H) : 0;
+    uint8_t* dst = back_buffer + camera->clip_y * SCREEN_WIDTH + camera->clip_x;
+    for (int32_t row = 0; row < camera->clip_height; row++, dst += SCREEN_WIDTH) {
+        int32_t u = (int32_t)(uint32_t)(u0 + (int64_t)row * m.s);
+        int32_t v = (int32_t)(uint32_t)(v0 + (int64_t)row * m.c);
+        // Runs of colour 0; the rest of the row is left alone.
         int32_t x = 0;
         while (x < count) {
-            while (x < count && dst[x] != 0) {
-                if (((uintptr_t)(dst + x) & 3) == 0 && x + 4 <= count && all_nonzero4(dst + x))
-                    x += 4;
-                else
-                    x++;
-            }
+            x = scan_run(dst, x, count, true);
             int32_t start = x;
-            while (x < count && dst[x] == 0)
-                x++;
-            if (x > start)
-                draw_texture_span(texture, dst + start, at(u, du, start), at(v, dv, start), du, dv, x - start,
-                                  m.tiled);
+            x = scan_run(dst, x, count, false);
+            if (x <= start)
+                continue;
+            if (m.tiled)
+                tiled_row(texture, dst + start, wrap_near((int64_t)tu + (int64_t)start * du, W),
+                          wrap_near((int64_t)tv + (int64_t)start * dv, H), du, dv, x - start, false, 0);
+            else
+                draw_texture_span(texture, dst + start, at(u, du, start), at(v, dv, start), du, dv, x - start, 0);
         }
-        if ((y & 15) == 15)
+        if (m.tiled) {
+            tu = rewrap(tu + m.s, W);
+            tv = rewrap(tv + m.c, H);
+        }
+        if (((camera->clip_y + row) & 15) == 15)
             sound_pump();
     }
 }
