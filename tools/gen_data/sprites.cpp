@@ -283,7 +283,7 @@ void draw_earth(const Cell& c)
             double cloud = fractal3(nx * 3.5 + 7, ny * 5.0, nz * 3.5, 3, 37);
             if (cloud > 0.3)
                 c.shade(x, y, CLOUD, s * 0.95 + 0.05);
-            else if (land > 0.02)
+            else if (land > 0.12)
                 c.shade(x, y, GREEN, s * (0.85 + 0.3 * land));
             else if (s > 0.35)
                 c.shade(x, y, WATER, (s - 0.35) / 0.65 * 0.8 + 0.1);
@@ -304,14 +304,14 @@ void draw_record(const Cell& c)
             if (d > r || d < 1.1)
                 continue;
             double a = std::atan2(dy, dx);
-            double sheen = 0.5 + 0.35 * std::cos(2.0 * (a + GEN_PI / 4));
+            double sheen = 0.52 + 0.42 * std::cos(2.0 * (a + GEN_PI / 4));
             double s;
             if (d > r - 0.8)
                 s = 0.9;
             else if (d < 4.6)
                 s = 0.72 + 0.15 * std::cos(2.0 * (a + GEN_PI / 4)); // label
             else
-                s = sheen * (std::fmod(d, 1.6) < 0.6 ? 0.7 : 1.0); // grooves
+                s = sheen * (std::fmod(d - 4.6, 2.2) < 0.8 ? 0.62 : 1.0); // grooves
             c.shade(x, y, GOLD, s);
         }
 }
@@ -326,9 +326,9 @@ void draw_ringed_planet(const Cell& c)
         for (int x = 0; x < 32; ++x) {
             double dx = x + 0.5 - cx, dy = y + 0.5 - cy;
             // Ring plane coordinates: rotate, then undo the foreshortening.
-            double u = dx * ct - dy * st, v = (dx * st + dy * ct) / 0.3;
+            double u = dx * ct - dy * st, v = (dx * st + dy * ct) / 0.36;
             double rr = std::sqrt(u * u + v * v);
-            bool ring = rr > 10.0 && rr < 15.4 && std::fabs(rr - 12.9) > 0.45;
+            bool ring = rr > 10.0 && rr < 15.6 && std::fabs(rr - 13.2) > 0.5;
             double nx, ny, nz;
             double s = sphere_shade(dx, dy, r, &nx, &ny, &nz);
             bool front = v > 0.0; // the near half of the ring
@@ -341,7 +341,7 @@ void draw_ringed_planet(const Cell& c)
             }
             if (s >= 0.0) {
                 double lat = -nx * st + ny * ct; // along the planet's axis
-                double band = 0.80 + 0.20 * std::sin(lat * 9.0) + 0.08 * noise2(nx * 6, lat * 20, 41);
+                double band = 0.78 + 0.22 * std::sin(lat * 11.0) + 0.08 * noise2(nx * 6, lat * 20, 41);
                 c.shade(x, y, WARM, s * band);
             }
         }
