@@ -33,6 +33,7 @@ const uint8_t* rom_font;  // 128 shapes of 8 bytes; none until set_rom_font
   dos_exit(1);
 }
 
+// A kind that does not exist gets the largest glyphs; such a font stores but never draws.
 int glyph_bytes_of(int kind) {
   return kind == FONT_KIND_8X8 ? 8 : kind == FONT_KIND_8X16 ? 16 : 32;
 }
@@ -87,8 +88,6 @@ Font* load_style_font(TextStyle& style, int kind) {
 }  // namespace
 
 void font_init(Font* font, int kind) {
-  if (kind != FONT_KIND_8X8 && kind != FONT_KIND_8X16 && kind != FONT_KIND_16X16)
-    font_out_of_memory();
   font->kind = uint8_t(kind);
   font->count = 0;
   font->capacity = FONT_CAPACITY;
@@ -107,14 +106,16 @@ void font_set_glyph8(Font* font, int code, const uint8_t rows[8]) {
 void font_set_glyph16(Font* font, int code, const uint8_t rows[16]) {
   int slot = slot_for(font, code);
   if (slot < 0) return;
-  std::memcpy(font->data + slot * font->glyph_bytes, rows, 16);
+  // Never more than the slot holds: 16 rows into an 8x8 font keep their first 8.
+  size_t bytes = font->glyph_bytes < 16 ? size_t(font->glyph_bytes) : 16;
+  std::memcpy(font->data + slot * font->glyph_bytes, rows, bytes);
 }
 
 void font_set_glyph16w(Font* font, int code, const uint16_t rows[16]) {
   int slot = slot_for(font, code);
   if (slot < 0) return;
   uint8_t* out = font->data + slot * font->glyph_bytes;
-  for (int r = 0; r < 16; r++) {
+  for (int r = 0; r < 16 && 2 * r + 1 < font->glyph_bytes; r++) {
     out[2 * r] = uint8_t(rows[r] >> 8);
     out[2 * r + 1] = uint8_t(rows[r]);
   }

@@ -39,7 +39,7 @@ extern TextStyle text_style_medium;  // the 8x16 set, advance 8
 extern TextStyle text_style_large;   // the 16x16 bold set, advance 16
 
 // Sets up an empty font of the kind; the glyph store is allocated and zeroed. Out of memory is
-// fatal (text mode, exit code 1), as is a kind that does not exist.
+// fatal (text mode, exit code 1).
 void font_init(Font* font, int kind);
 // Stores a glyph for the code (0..255), taking the next slot when the code has none yet;
 // a code without a slot in a full font is ignored, a redefined code is overwritten in place.

@@ -247,6 +247,24 @@ TEST_F(Fonts, SlotsRedefinitionAndFullFont) {
   std::free(font.data);
 }
 
+// Rows of a larger glyph put into a smaller font stay inside the slot (and the store).
+TEST_F(Fonts, WideRowsStayInsideTheirSlot) {
+  Font font;
+  font_init(&font, FONT_KIND_8X8);
+  uint8_t tall[16];
+  uint16_t wide[16];
+  for (int r = 0; r < 16; r++) {
+    tall[r] = uint8_t(0x80 | r);
+    wide[r] = 0xFFFF;
+  }
+  font_set_glyph16(&font, 'a', tall);
+  font_set_glyph16w(&font, 'b', wide);
+  EXPECT_EQ(std::memcmp(font.data, tall, 8), 0);
+  for (int i = 8; i < 16; i++) EXPECT_EQ(font.data[i], 0xFF);  // 'b' is slot 1, untouched by 'a'
+  for (int i = 16; i < 256 * 8; i++) ASSERT_EQ(font.data[i], 0) << i;
+  std::free(font.data);
+}
+
 TEST_F(Fonts, FreedStyleFontDrawsNothingUntilLoadedAgain) {
   font_free(text_style_medium.font);
   EXPECT_EQ(text_style_medium.font, nullptr);
