@@ -307,6 +307,19 @@ TEST_F(DataFiles, SunUsesItsEntriesAndAMonotonicRamp)
     // entry taking the one 14 above) is brighter everywhere.
     for (int i = 64; i < 191; ++i)
         EXPECT_LE(luminance(pal, i), luminance(pal, i + 1) + 1e-9) << i;
+    // The picture's edges are black in both palettes (the brighter one takes
+    // entry v + 14 for v in 64..191), so the camera never shows the picture's
+    // rectangle against the black around it.
+    for (int y = 0; y < 200; ++y)
+        for (int x = 0; x < 320; ++x) {
+            if (x != 0 && x != 319 && y != 0 && y != 199)
+                continue;
+            int v = sun[size_t(y) * 320 + size_t(x)];
+            int bright = v <= 191 ? std::min(v + 14, 191) : v;
+            for (int e : {v, bright})
+                ASSERT_EQ(pal[size_t(e) * 3] + pal[size_t(e) * 3 + 1] + pal[size_t(e) * 3 + 2], 0)
+                    << "edge pixel (" << x << ", " << y << ")";
+        }
     // The bands are cyclic: rotating them has no jump from the last entry back to the first.
     for (int first : {192, 208})
         for (int k = 0; k < 16; ++k) {

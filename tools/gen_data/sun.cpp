@@ -17,10 +17,13 @@ void heat_colour(double t, int& r, int& g, int& b)
         double t;
         double r, g, b;
     };
-    static const Stop stops[] = {{0.0, 0, 0, 0},     {0.2, 22, 3, 0},    {0.45, 48, 12, 1},
-                                 {0.7, 62, 32, 4},   {0.88, 63, 50, 14}, {1.0, 63, 62, 44}};
+    // The first sixth stays black: the scene's brighter palette shifts the
+    // ramp up by 14 entries, and the empty sky must stay as black as the
+    // screen around the picture.
+    static const Stop stops[] = {{0.0, 0, 0, 0},   {0.16, 0, 0, 0},    {0.3, 22, 3, 0}, {0.5, 48, 12, 1},
+                                 {0.7, 62, 32, 4}, {0.88, 63, 50, 14}, {1.0, 63, 62, 44}};
     int k = 0;
-    while (k < 4 && t > stops[k + 1].t)
+    while (k < 5 && t > stops[k + 1].t)
         ++k;
     double u = (t - stops[k].t) / (stops[k + 1].t - stops[k].t);
     u = gen_clamp01(u);
