@@ -123,6 +123,10 @@ void sun_render(Canvas& picture, GenPalette& palette)
                     double lumpy = 0.6 + 0.4 * fractal2(x / 5.0, y / 5.0, 3, 83);
                     glow += 0.5 * shape * lumpy * std::exp(-h / p.height);
                 }
+                // The glow dies out before the picture's edge, so the brighter
+                // palette cannot outline the picture's rectangle.
+                int edge = std::min(std::min(x, SUN_WIDTH - 1 - x), std::min(y, SUN_HEIGHT - 1 - y));
+                glow *= gen_clamp01(edge / 14.0);
                 v = ramp_entry(glow, x, y);
             }
             canvas_set(picture, x, y, v);
