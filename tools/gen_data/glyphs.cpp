@@ -180,8 +180,8 @@ double tube_shade(double q, double nx, double ny)
     const double lx = -0.48, ly = -0.56, lz = 0.67;
     double zx = nx * q, zy = ny * q, zz = std::sqrt(std::max(0.0, 1.0 - q * q));
     double diffuse = std::max(0.0, zx * lx + zy * ly + zz * lz);
-    double spec = std::pow(std::max(0.0, 2.0 * diffuse * zz - lz), 10.0);
-    return gen_clamp01(0.10 + 0.72 * diffuse + 0.35 * spec);
+    double highlight = std::pow(std::max(0.0, 2.0 * diffuse * zz - lz), 10.0);
+    return gen_clamp01(0.10 + 0.72 * diffuse + 0.35 * highlight);
 }
 
 void draw_glyph(Canvas& sheet, const Glyph& g, int cell_x, int cell_y)
