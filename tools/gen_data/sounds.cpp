@@ -58,7 +58,7 @@ GenSound render_vent()
     const int rate = 11025;
     const double loop = 8.0;
     const int frames = static_cast<int>(loop * rate), overlap = rate;
-    GenSound s = make_sound("vent.wav", rate, 8, 2, true, frames + overlap);
+    GenSound s = make_sound("vent.wav", rate, 16, 2, true, frames + overlap);
     for (int c = 0; c < 2; ++c) {
         GenRandom rnd = gen_random(201 + c);
         Biquad band, howl;
