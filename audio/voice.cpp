@@ -146,6 +146,8 @@ int voices_active() {
   return n;
 }
 
+// Each voice is mixed in runs that cannot reach the sample's end or the ramp's end, so the
+// inner loops test nothing but their count; the result is the same as checking every frame.
 void mix_voices(int16_t* out, uint32_t n) {
   for (MixerVoice& voice : mixer.voices) {
     if (!voice.active) continue;
@@ -155,14 +157,15 @@ void mix_voices(int16_t* out, uint32_t n) {
       continue;
     }
     const int16_t* data = slot.data;
-    uint32_t length = slot.length;
-    uint32_t step_whole = slot.step >> 16;
-    uint32_t step_frac = slot.step & 0xFFFF;
+    const uint32_t length = slot.length;
+    const uint32_t step_whole = slot.step >> 16;
+    const uint32_t step_frac = slot.step & 0xFFFF;
     uint32_t pos = voice.pos;
     uint32_t frac = voice.frac;
     int32_t volume = voice.volume;
     int32_t ramp_left = voice.ramp_left;
-    for (uint32_t i = 0; i < n; ++i) {
+    uint32_t i = 0;
+    while (i < n) {
       if (pos >= length) {
         if (!(voice.flags & SOUND_FLAG_LOOP)) {
           voice.active = 0;
@@ -170,24 +173,44 @@ void mix_voices(int16_t* out, uint32_t n) {
         }
         pos %= length;  // the overshoot is kept
       }
-      int32_t s = data[pos];
-      if (ramp_left != 0 || volume != (VOLUME_UNITY << VOLUME_SHIFT)) s = (s * (volume >> 9)) >> 15;
-      out[i] = saturate(s + out[i]);
-      if (ramp_left != 0) {
-        volume += voice.ramp_step;
-        if (--ramp_left == 0) {
+      // Frames whose position stays inside the sample: each advances by at most step_whole + 1.
+      uint32_t run = (length - 1 - pos) / (step_whole + 1) + 1;
+      if (run > n - i) run = n - i;
+      if (ramp_left > 0 && uint32_t(ramp_left) < run) run = uint32_t(ramp_left);
+      int16_t* o = out + i;
+      if (ramp_left > 0) {
+        for (uint32_t k = 0; k < run; ++k) {
+          o[k] = saturate(((int32_t(data[pos]) * (volume >> 9)) >> 15) + o[k]);
+          volume += voice.ramp_step;
+          frac += step_frac;
+          pos += step_whole + (frac >> 16);
+          frac &= 0xFFFF;
+        }
+        ramp_left -= int32_t(run);
+        if (ramp_left == 0) {
           volume = voice.target << VOLUME_SHIFT;
           if (voice.target == 0) {
             voice.active = 0;
-            pos += step_whole + ((frac + step_frac) >> 16);
-            frac = (frac + step_frac) & 0xFFFF;
             break;
           }
         }
+      } else if (volume == (VOLUME_UNITY << VOLUME_SHIFT)) {  // unity gain: added unscaled
+        for (uint32_t k = 0; k < run; ++k) {
+          o[k] = saturate(int32_t(data[pos]) + o[k]);
+          frac += step_frac;
+          pos += step_whole + (frac >> 16);
+          frac &= 0xFFFF;
+        }
+      } else {
+        const int32_t gain = volume >> 9;
+        for (uint32_t k = 0; k < run; ++k) {
+          o[k] = saturate(((int32_t(data[pos]) * gain) >> 15) + o[k]);
+          frac += step_frac;
+          pos += step_whole + (frac >> 16);
+          frac &= 0xFFFF;
+        }
       }
-      frac += step_frac;
-      pos += step_whole + (frac >> 16);
-      frac &= 0xFFFF;
+      i += run;
     }
     voice.pos = pos;
     voice.frac = frac;

@@ -149,6 +149,56 @@ TEST_F(Mixer, VolumeScaling) {
   EXPECT_EQ(mix(3), (std::vector<int16_t>{16383, -16384, 500}));
 }
 
+// The frame-by-frame rule for one voice, written plainly: the mixer's runs must match it.
+void reference_voice(MixerVoice v, const SampleSlot& slot, std::vector<int16_t>* out) {
+  for (size_t i = 0; i < out->size(); ++i) {
+    if (v.pos >= slot.length) {
+      if (!(v.flags & SOUND_FLAG_LOOP)) return;
+      v.pos %= slot.length;
+    }
+    int32_t s = slot.data[v.pos];
+    if (v.ramp_left != 0 || v.volume != (256 << 16)) s = (s * (v.volume >> 9)) >> 15;
+    int32_t sum = s + (*out)[i];
+    (*out)[i] = int16_t(sum > 32767 ? 32767 : sum < -32768 ? -32768 : sum);
+    if (v.ramp_left != 0) {
+      v.volume += v.ramp_step;
+      if (--v.ramp_left == 0) {
+        v.volume = v.target << 16;
+        if (v.target == 0) return;
+      }
+    }
+    v.frac += slot.step & 0xFFFF;
+    v.pos += (slot.step >> 16) + (v.frac >> 16);
+    v.frac &= 0xFFFF;
+  }
+}
+
+TEST_F(Mixer, RunsMatchTheFrameByFrameRule) {
+  uint32_t seed = 99;
+  auto next = [&seed](uint32_t range) {
+    seed = seed * 1664525u + 1013904223u;
+    return (seed >> 8) % range;
+  };
+  for (int round = 0; round < 200; ++round) {
+    SCOPED_TRACE(round);
+    samples_free_all();
+    mixer_init(22050);
+    const uint32_t steps[] = {0x10000, 0x8000, 0x20000, 0x15C29, 0x3A5E, 0x4ABCD, 1};
+    for (int id = 0; id < 4; ++id) {
+      std::vector<int16_t> data(1 + next(3000));
+      for (int16_t& d : data) d = int16_t(next(65536) - 32768);
+      put_sample(id, data, steps[next(7)]);
+      voice_start(id, int(next(4)), int(next(300)));
+      if (next(2)) voice_fade(id, int(next(257)), next(200));
+    }
+    const uint32_t n = 1 + next(4000);
+    std::vector<int16_t> expected(n, 0);  // voices in index order, each saturating, as mixed
+    for (const MixerVoice& v : mixer.voices)
+      if (v.active) reference_voice(v, mixer.slots[v.sample], &expected);
+    ASSERT_EQ(mix(n), expected);
+  }
+}
+
 TEST(SoundRing, EightBitOutputForm) {
   samples_free_all();
   mixer_init(22050);
