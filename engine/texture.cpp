@@ -321,6 +321,45 @@ __attribute__((target("avx2"))) static int32_t tiled8_avx2(uint8_t* dst, const u
     return i;
 }
 
+// The tiled row for power-of-two sizes: a mask wraps any coordinate, so the lanes run freely
+// and the row offset is a shift. Returns the pixels done, a multiple of 8.
+template <bool KEYED>
+__attribute__((target("avx2"))) static int32_t tiled8_pow2_avx2(uint8_t* dst, const uint8_t* pixels,
+                                                               int32_t width_shift, int32_t W, int32_t H, int32_t u,
+                                                               int32_t v, int32_t du, int32_t dv, int32_t n,
+                                                               uint8_t key)
+{
+    const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    __m256i uu = _mm256_add_epi32(_mm256_set1_epi32(u), _mm256_mullo_epi32(lane, _mm256_set1_epi32(du)));
+    __m256i vv = _mm256_add_epi32(_mm256_set1_epi32(v), _mm256_mullo_epi32(lane, _mm256_set1_epi32(dv)));
+    const __m256i step_u = _mm256_set1_epi32((int32_t)((uint32_t)du * 8u));
+    const __m256i step_v = _mm256_set1_epi32((int32_t)((uint32_t)dv * 8u));
+    const __m256i wm = _mm256_set1_epi32(W - 1), hm = _mm256_set1_epi32(H - 1);
+    const __m128i shift = _mm_cvtsi32_si128(16 - width_shift);
+    const __m128i k = _mm_set1_epi8((char)key);
+    alignas(32) int32_t ix[8];
+    int32_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        // Row start: (v >> 16) << width_shift, done as one shift of the masked integer part.
+        __m256i row = _mm256_srl_epi32(_mm256_andnot_si256(_mm256_set1_epi32(0xFFFF), _mm256_and_si256(vv, hm)), shift);
+        __m256i idx = _mm256_add_epi32(row, _mm256_srli_epi32(_mm256_and_si256(uu, wm), 16));
+        _mm256_store_si256((__m256i*)ix, idx);
+        uint64_t t = (uint64_t)pixels[ix[0]] | (uint64_t)pixels[ix[1]] << 8 | (uint64_t)pixels[ix[2]] << 16 |
+                     (uint64_t)pixels[ix[3]] << 24 | (uint64_t)pixels[ix[4]] << 32 | (uint64_t)pixels[ix[5]] << 40 |
+                     (uint64_t)pixels[ix[6]] << 48 | (uint64_t)pixels[ix[7]] << 56;
+        __m128i texels = _mm_cvtsi64_si128((long long)t);
+        if (KEYED) {
+            __m128i old = _mm_loadl_epi64((const __m128i*)(dst + i));
+            __m128i is_key = _mm_cmpeq_epi8(texels, k);
+            texels = _mm_or_si128(_mm_and_si128(is_key, old), _mm_andnot_si128(is_key, texels));
+        }
+        _mm_storel_epi64((__m128i*)(dst + i), texels);
+        uu = _mm256_add_epi32(uu, step_u);
+        vv = _mm256_add_epi32(vv, step_v);
+    }
+    return i;
+}
+
 static bool cpu_has_avx2()
 {
     static const bool has = __builtin_cpu_supports("avx2");
@@ -395,7 +434,19 @@ static void tiled_row(const Texture* t, uint8_t* dst, int32_t u, int32_t v, int3
     }
 #ifdef TEXTURE_HAVE_AVX2
     int64_t su = 8 * (int64_t)std::abs(du), sv = 8 * (int64_t)std::abs(dv);
-    if (count >= 16 && su < W && sv < H && W <= (1 << 30) && H <= (1 << 30) && cpu_has_avx2()) {
+    bool pow2 = (t->width & (t->width - 1)) == 0 && (t->height & (t->height - 1)) == 0 && t->width <= 16384 &&
+                t->height <= 16384;
+    if (count >= 16 && pow2 && cpu_has_avx2()) {
+        int32_t shift = __builtin_ctz((uint32_t)t->width);
+        int32_t done = keyed ? tiled8_pow2_avx2<true>(dst, t->pixels, shift, W, H, u, v, du, dv, count, key)
+                             : tiled8_pow2_avx2<false>(dst, t->pixels, shift, W, H, u, v, du, dv, count, key);
+        dst += done;
+        count -= done;
+        u = (int32_t)(((int64_t)u + (int64_t)done * du) % W);
+        v = (int32_t)(((int64_t)v + (int64_t)done * dv) % H);
+        u = u < 0 ? u + W : u;
+        v = v < 0 ? v + H : v;
+    } else if (count >= 16 && su < W && sv < H && W <= (1 << 30) && H <= (1 << 30) && cpu_has_avx2()) {
         int32_t done = keyed ? tiled8_avx2<true>(dst, t->pixels, t->width, W, H, u, v, du, dv, count, key)
                              : tiled8_avx2<false>(dst, t->pixels, t->width, W, H, u, v, du, dv, count, key);
         dst += done;

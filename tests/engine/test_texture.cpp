@@ -132,10 +132,14 @@ TEST(Texture, RotozoomMatchesTheScreenMappingEverywhere)
     std::vector<uint8_t> before(SCREEN_BYTES);
     for (int trial = 0; trial < 400; trial++) {
         Texture t;
-        ASSERT_EQ(texture_create(&t, rnd.range(1, 200), rnd.range(1, 200)), 0);
+        bool pow2 = trial % 4 == 0;  // tiled planes of power-of-two sizes have a path of their own
+        if (pow2)
+            ASSERT_EQ(texture_create(&t, 1 << rnd.range(0, 9), 1 << rnd.range(0, 9)), 0);
+        else
+            ASSERT_EQ(texture_create(&t, rnd.range(1, 200), rnd.range(1, 200)), 0);
         for (int i = 0; i < t.width * t.height; i++)
             t.pixels[i] = (uint8_t)(rnd.next() % 4 == 0 ? 0 : rnd.next());
-        texture_set_wrap(&t, (uint32_t)rnd.range(0, 5), rnd.range(0, 255));
+        texture_set_wrap(&t, pow2 ? 2u : (uint32_t)rnd.range(0, 5), rnd.range(0, 255));
         Camera cam;
         camera_init(&cam);
         camera_set_clip(&cam, rnd.range(-10, 200), rnd.range(-10, 150), rnd.range(1, 330), rnd.range(1, 210));
