@@ -19,7 +19,7 @@ namespace {
 constexpr uint32_t RING_FRAMES = 8192;     // power of two
 constexpr uint32_t RING_MASK = RING_FRAMES - 1;
 constexpr uint32_t INPUT_RATE = 22050;
-constexpr int32_t TARGET_FILL = 512;       // about 23 ms kept queued in the ring
+constexpr int32_t TARGET_FILL = 512;       // about 23 ms kept queued in the ring (at least)
 constexpr int32_t MAX_AHEAD = 590;         // at 50 ms queued the ring is cut back to target
 constexpr int32_t MAX_TRIM_PPM = 10000;    // the ratio moves at most 1 %
 constexpr uint16_t DEVICE_BUFFER = 256;    // device frames per callback
@@ -39,6 +39,7 @@ struct HostAudio {
   bool primed;
   uint32_t frac;                      // 0.32 position between ring[tail] and ring[tail + 1]
   int32_t fill_avg;                   // 24.8 smoothed fill
+  int32_t target_fill;                // frames the trim aims at
   int64_t trim_integral;              // 48.16 ppm
   // File.
   int file = -1;                      // descriptor, -1 when none
@@ -114,21 +115,22 @@ void pull(int16_t* out, int frames, int channels) {
   int32_t avail = int32_t(head - tail);
   int written = 0;
 
-  if (!host.primed && avail >= TARGET_FILL) {
+  const int32_t target = host.target_fill;
+  if (!host.primed && avail >= target) {
     host.primed = true;
     host.frac = 0;
     host.fill_avg = avail << 8;
   }
   if (host.primed) {
-    if (avail > TARGET_FILL + MAX_AHEAD) {  // the device fell behind: keep the latency bounded
-      uint32_t cut = uint32_t(avail - TARGET_FILL);
+    if (avail > target + MAX_AHEAD) {  // the device fell behind: keep the latency bounded
+      uint32_t cut = uint32_t(avail - target);
       tail += cut;
       avail -= int32_t(cut);
       host.dropped.fetch_add(cut, std::memory_order_relaxed);
       host.fill_avg = avail << 8;
     }
     host.fill_avg += ((avail << 8) - host.fill_avg) >> 4;
-    int32_t error = (host.fill_avg >> 8) - TARGET_FILL;
+    int32_t error = (host.fill_avg >> 8) - target;
     // Proportional and integral trim: 20 ms off target moves the ratio by 1 % at once, and
     // the integral learns the clocks' lasting difference (1 ppm per frame-second), so the fill
     // settles on its target whatever the drift.
@@ -167,7 +169,7 @@ void pull(int16_t* out, int frames, int channels) {
   if (written < frames)
     std::memset(out + written * channels, 0, size_t(frames - written) * channels * sizeof(int16_t));
   host.frames_out.fetch_add(uint64_t(frames), std::memory_order_relaxed);
-  if (avail < TARGET_FILL) machine_kick();
+  if (avail < target) machine_kick();
 }
 
 void SDLCALL audio_callback(void*, Uint8* stream, int len) {
@@ -195,6 +197,9 @@ int open_device(const char* name) {
   }
   host.device_rate = have.freq;
   host.device_channels = have.channels;
+  // A device that asks for more per callback than the usual target needs that much queued.
+  int32_t burst = int32_t(uint64_t(have.samples) * INPUT_RATE / uint32_t(have.freq)) + 256;
+  host.target_fill = burst > TARGET_FILL ? burst : TARGET_FILL;
   SDL_PauseAudioDevice(host.device, 0);
   return HOST_AUDIO_DEVICE;
 }
@@ -216,6 +221,7 @@ void reset_ring() {
   host.frac = 0;
   host.fill_avg = 0;
   host.trim_integral = 0;
+  host.target_fill = TARGET_FILL;
   host.frames_in = 0;
   host.frames_out = 0;
   host.underruns = 0;
