@@ -177,6 +177,29 @@ TEST_F(Fonts, CapitalsStandOnTheirRows) {
     }
 }
 
+// The bold set is drawn for its size: no letter is the smaller sets' pixels doubled.
+TEST_F(Fonts, LargeLettersAreNotDoubledSmallerOnes) {
+  auto widen = [](unsigned byte) {
+    unsigned w = 0;
+    for (int b = 0; b < 8; b++)
+      if (byte & (0x80u >> b)) w |= 0xC000u >> (2 * b);
+    return w;
+  };
+  for (int code = 'A'; code <= 'z'; code++) {
+    if (code > 'Z' && code < 'a') continue;
+    std::vector<unsigned> large = glyph_rows(text_style_large.font, code);
+    std::vector<unsigned> medium = glyph_rows(text_style_medium.font, code);
+    std::vector<unsigned> small = glyph_rows(text_style_small.font, code);
+    std::vector<unsigned> wide_medium, double_small;
+    for (int r = 0; r < 16; r++) {
+      wide_medium.push_back(widen(medium[size_t(r)]));
+      double_small.push_back(widen(small[size_t(r / 2)]));
+    }
+    EXPECT_NE(large, wide_medium) << char(code);
+    EXPECT_NE(large, double_small) << char(code);
+  }
+}
+
 // The virtual PC's ROM shapes are the small set's first 128 codes.
 TEST_F(Fonts, SmallSetHoldsTheRomShapes) {
   Font* small = text_style_small.font;

@@ -6,6 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "core/present.h"
+#include "gfx/caption.h"
+#include "gfx/palette.h"
 #include "gfx/text.h"
 
 namespace {
@@ -125,6 +128,41 @@ TEST(WrapText, Cases) {
   };
   for (const Case& c : cases) EXPECT_EQ(wrap(c.text, c.width).rows, c.rows) << c.text;
   EXPECT_EQ(wrap(std::string(100, 'x'), 10, 3).rows.size(), 3u);
+}
+
+TEST(DrawText, ShadowGoesUnderTheTextOneDownRight) {
+  if (!back_buffer) {
+    ASSERT_EQ(alloc_back_buffer(), 1);
+  }
+  if (!text_style_small.font) font_load_small();
+  std::memset(back_buffer, 0, SCREEN_BYTES);
+  draw_text_shadowed(10, 10, "\xDB", 9, 4, text_style_small);  // a full block
+  EXPECT_EQ(back_buffer[10 * 320 + 10], 9);
+  EXPECT_EQ(back_buffer[17 * 320 + 17], 9);
+  EXPECT_EQ(back_buffer[18 * 320 + 18], 4);  // only the shadow's far corner shows
+  EXPECT_EQ(back_buffer[11 * 320 + 18], 4);
+  EXPECT_EQ(back_buffer[10 * 320 + 18], 0);
+}
+
+TEST(DrawText, LabelBoxFramesItsTextArea) {
+  if (!back_buffer) {
+    ASSERT_EQ(alloc_back_buffer(), 1);
+  }
+  if (!text_style_small.font) font_load_small();
+  std::memset(back_buffer, 0, SCREEN_BYTES);
+  draw_label_box(40, 60, 10, 3, "T");
+  auto at = [](int x, int y) { return back_buffer[y * 320 + x]; };
+  // Corners (34, 45) and (125, 93); the rule at y = 56; the fill inside.
+  EXPECT_EQ(at(34, 45), PALETTE_UI_LABEL_FRAME);
+  EXPECT_EQ(at(125, 93), PALETTE_UI_LABEL_FRAME);
+  EXPECT_EQ(at(33, 45), 0);
+  EXPECT_EQ(at(126, 93), 0);
+  EXPECT_EQ(at(80, 56), PALETTE_UI_LABEL_FRAME);
+  EXPECT_EQ(at(80, 70), PALETTE_UI_LABEL_FILL);
+  bool title = false;
+  for (int y = 47; y < 55; y++)
+    for (int x = 38; x < 46; x++) title = title || at(x, y) == PALETTE_UI_TERMINAL_DONE;
+  EXPECT_TRUE(title);
 }
 
 }  // namespace
