@@ -529,33 +529,34 @@ static void general_row(const Texture* t, uint8_t* dst, int32_t u, int32_t v, in
         // as one run.
         const int32_t* cov = t->coverage;
         int32_t stride = ((t->width + 7) >> TEXTURE_CELL_SHIFT) + 1;
-        int32_t run_start = first, run_class = 0;  // 0 skip, 1 blind, 2 keyed
-        int32_t ru = u0, rv = v0;
+        // Classes first, without branches (0 skip, 1 blind, 2 keyed); a row has at most
+        // SCREEN_WIDTH / CHUNK + 1 chunks.
+        uint8_t cls[SCREEN_WIDTH / CHUNK + 2];
+        int32_t chunks = 0;
         int32_t cu = u0, cv = v0;
-        for (int32_t i = first; i < end; i += CHUNK) {
+        for (int32_t i = first; i < end; i += CHUNK, chunks++) {
             int32_t n = std::min(CHUNK, end - i);
             int32_t ub = cu + (n - 1) * du, vb = cv + (n - 1) * dv;
             int32_t x0 = std::min(cu, ub) >> 19, x1 = (std::max(cu, ub) >> 19) + 1;
             int32_t y0 = std::min(cv, vb) >> 19, y1 = (std::max(cv, vb) >> 19) + 1;
             int32_t f = cov[y1 * stride + x1] - cov[y0 * stride + x1] - cov[y1 * stride + x0] + cov[y0 * stride + x0];
-            int32_t cls = 2;
-            if (f == 0)
-                cls = 0;
-            else if (f == (std::min(8 * x1, t->width) - 8 * x0) * (std::min(8 * y1, t->height) - 8 * y0))
-                cls = 1;
-            if (cls != run_class) {
-                if (run_class != 0)
-                    draw_run_any(run_class == 2, dst + run_start, t->pixels, t->width, ru, rv, du, dv, i - run_start, k8);
-                run_class = cls;
-                run_start = i;
-                ru = cu;
-                rv = cv;
-            }
+            int32_t area = (std::min(8 * x1, t->width) - 8 * x0) * (std::min(8 * y1, t->height) - 8 * y0);
+            cls[chunks] = (uint8_t)((f != 0) * (1 + (f != area)));
             cu += n * du;
             cv += n * dv;
         }
-        if (run_class != 0)
-            draw_run_any(run_class == 2, dst + run_start, t->pixels, t->width, ru, rv, du, dv, end - run_start, k8);
+        // Neighbouring chunks of one class are drawn as one run.
+        for (int32_t c = 0; c < chunks;) {
+            int32_t c1 = c + 1;
+            while (c1 < chunks && cls[c1] == cls[c])
+                c1++;
+            if (cls[c] != 0) {
+                int32_t i0 = first + c * CHUNK, i1 = std::min(end, first + c1 * CHUNK);
+                draw_run_any(cls[c] == 2, dst + i0, t->pixels, t->width, u0 + (i0 - first) * du,
+                             v0 + (i0 - first) * dv, du, dv, i1 - i0, k8);
+            }
+            c = c1;
+        }
         return;
     }
     draw_run_any(keyed, dst + first, t->pixels, t->width, u0, v0, du, dv, end - first, k8);
@@ -589,8 +590,11 @@ static void map_setup(const Camera* camera, const Texture* t, int32_t parallax, 
 
 static bool drawable(const Camera* camera, const Texture* t)
 {
+    // A clip rectangle written by hand outside the screen draws nothing rather than past the buffer.
     return t && t->pixels && t->width > 0 && t->height > 0 && t->width <= 32767 && t->height <= 32767 &&
-           back_buffer && camera->clip_width > 0 && camera->clip_height > 0;
+           back_buffer && camera->clip_width > 0 && camera->clip_height > 0 && camera->clip_x >= 0 &&
+           camera->clip_y >= 0 && camera->clip_x + camera->clip_width <= SCREEN_WIDTH &&
+           camera->clip_y + camera->clip_height <= SCREEN_HEIGHT;
 }
 
 void draw_texture_rotozoom(const Camera* camera, const Texture* texture, int32_t parallax, int32_t key)
