@@ -154,6 +154,10 @@ uint32_t caption_end_tick(const CaptionScript* s) {
 }
 
 int caption_draw(CaptionScript* s, uint32_t t, int terminal, int x, int y, int width, int rows) {
+  if (s->count < 1) {  // never prepared: there is no line to show
+    caption_level = 0;
+    return 0;
+  }
   int i = caption_line_at(s, t);
   uint32_t e;
   if (i == s->count) {

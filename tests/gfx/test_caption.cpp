@@ -157,6 +157,13 @@ TEST_F(Captions, SubtitleAfterTheScriptDrawsNothing) {
   EXPECT_EQ(count(BG), SCREEN_BYTES);
 }
 
+TEST_F(Captions, UnpreparedScriptDrawsNothing) {
+  static CaptionScript blank;  // zero-filled, as a scene's static script before its set-up
+  EXPECT_EQ(caption_draw(&blank, 10, 1, 14, 141, 36, 5), 0);
+  EXPECT_EQ(caption_draw(&blank, 10, 0, 0, -1, 0, 0), 0);
+  EXPECT_EQ(count(BG), SCREEN_BYTES);
+}
+
 TEST_F(Captions, TerminalClicksFewerThanCharactersAndNoneWhenComplete) {
   key_click_sample = 0;  // a loaded click
   caption_prepare(&script, "abcdefghij");
