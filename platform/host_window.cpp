@@ -116,6 +116,7 @@ int host_window_open() {
   std::fill(win.pixels, win.pixels + 64000, 0xFF000000u);
   SDL_UpdateTexture(win.texture, nullptr, win.pixels, 320 * 4);
   win.wake_event = SDL_RegisterEvents(1);
+  SDL_ShowCursor(SDL_DISABLE);  // the show takes no mouse input
   return 1;
 }
 

@@ -44,6 +44,7 @@ struct Vga {
   std::atomic<int> middle;
   int front;
   uint32_t serial;
+  MachineTime published_start;  // the retrace whose start last published a frame
 };
 
 Vga vga;
@@ -129,9 +130,15 @@ void vga_write(uint16_t port, uint8_t value, MachineTime) {
 
 MachineTime vga_next_event() { return display() ? vga.timing.next_start : TIME_NEVER; }
 
+// Status reads move the grid too, so a new retrace is told by its start time, not by who saw
+// it begin.
 void vga_advance(MachineTime now) {
   if (!display()) return;
-  if (follow_timing(now)) publish();
+  follow_timing(now);
+  if (vga.timing.retrace_start != vga.published_start) {
+    vga.published_start = vga.timing.retrace_start;
+    publish();
+  }
 }
 
 const MachineDevice vga_device = {vga_next_event, vga_advance};
@@ -244,6 +251,7 @@ void vga_attach() {
   vga.timing.count = 1;
   vga.timing.retrace_length = vga_standard_retrace();
   reset_grid();
+  vga.published_start = vga.timing.retrace_start;
   machine_map_ports(0x3C7, 0x3C9, vga_read, vga_write);
   machine_map_ports(0x3DA, 0x3DA, vga_read, nullptr);
   machine_add_device(&vga_device);

@@ -1,0 +1,35 @@
+// Scene 13, the credits: three timed pages on black (the artist's name in rainbow letters,
+// the text's author, the build date), each fading in and out, and one breath.
+#pragma once
+
+#include <cstdint>
+
+#include "audio/samples.h"
+#include "gfx/font.h"
+
+struct CreditsState {
+  uint8_t palette[768];   // rainbow in 64..223, white in 224
+  Font font;              // the title set, 16x16
+  int font_ready;         // the glyph store was allocated
+  TextStyle style;        // draws with font, advance 16
+  char build_date[19];    // DD/MM/YYYY - HH:MM
+  SampleId breath;
+  int breath_started;
+};
+
+extern CreditsState credits;
+extern const char CREDITS_ARTIST[];  // in the title set's Latin-1 code
+extern const char CREDITS_AUTHOR[];
+
+void scene13_begin();
+void scene13_frame(uint32_t elapsed, uint32_t phase, uint32_t permille);
+void scene13_end();
+
+void build_date_text();
+// The same from the build tools' two texts, "Mmm dd yyyy" and "hh:mm:ss", into out[19].
+void format_build_date(const char* date, const char* time, char out[19]);
+void credits_build_palette(uint8_t palette[768]);
+// The page (0..2) and its brightness (0..256) at t milliseconds into the scene.
+void credits_page(uint32_t t, int* page, int* brightness);
+// The palette entry of letter i of an L-letter name at t milliseconds.
+int credits_letter_colour(uint32_t t, int i, int length);

@@ -1,0 +1,155 @@
+// The window backend under a real X server (Xvfb): the credits' first page is shown through
+// the virtual VGA, and a screenshot taken by ffmpeg from the X server has every letter at its
+// 4:3-scaled place in its colour.
+#include "core/clock.h"
+#include "core/present.h"
+#include "gfx/palette.h"
+#include "platform/host.h"
+#include "platform/machine.h"
+#include "platform/pc.h"
+#include "scenes/scene13.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <pthread.h>
+#include <string>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+constexpr int SCREEN_W = 1024, SCREEN_H = 768;
+constexpr uint32_t ELAPSED = 100;  // page 0 at full brightness
+
+struct Harness {
+  HostState state;
+  std::atomic<int> stop;
+  std::atomic<int> shown;           // frames presented
+  uint8_t frame[64000];             // the picture the show drew
+  uint8_t palette[768];             // and its palette
+};
+
+Harness harness;
+
+void* show_thread(void*) {
+  MachineConfig config{};
+  config.display = true;
+  machine_init(config);
+  alloc_back_buffer();
+  set_video_mode(0x13);
+  uint8_t dac[768];
+  read_dac_palette(dac);
+  clock_start();
+  set_tick_hook(palette_vblank_upload);
+  scene13_begin();
+  while (!harness.stop.load()) {
+    scene13_frame(ELAPSED, 1, 0);  // the same moment again and again: a steady picture
+    if (harness.shown.fetch_add(1) == 0) {
+      std::memcpy(harness.frame, back_buffer, 64000);
+      std::memcpy(harness.palette, palette_current(), 768);
+    }
+  }
+  scene13_end();
+  set_tick_hook(nullptr);
+  clock_stop();
+  machine_shutdown();
+  harness.state.show_done.store(1);
+  host_window_wake();
+  return nullptr;
+}
+
+bool have(const char* tool) {
+  std::string command = std::string("command -v ") + tool + " >/dev/null 2>&1";
+  return std::system(command.c_str()) == 0;
+}
+
+}  // namespace
+
+TEST(Window, CreditsLettersLandAtTheirScaledPlaces) {
+  if (!have("Xvfb") || !have("ffmpeg")) GTEST_SKIP() << "Xvfb or ffmpeg not installed";
+  int display = 40 + int(getpid() % 200);
+  std::string name = ":" + std::to_string(display);
+  pid_t server = fork();
+  if (server == 0) {
+    std::string screen = std::to_string(SCREEN_W) + "x" + std::to_string(SCREEN_H) + "x24";
+    execlp("Xvfb", "Xvfb", name.c_str(), "-screen", "0", screen.c_str(), "-nolisten", "tcp",
+           static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  sleep(2);
+  setenv("DISPLAY", name.c_str(), 1);
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, SIGRTMIN + 4);
+  pthread_sigmask(SIG_BLOCK, &set, nullptr);
+  ASSERT_EQ(host_window_open(), 1) << "no window on " << name;
+
+  std::string shot = testing::TempDir() + "/window_shot.rgb";
+  std::thread photographer([&] {
+    while (harness.shown.load() < 40) usleep(20000);
+    usleep(300000);  // let the window catch up with the latest frame
+    std::string command = "ffmpeg -v error -y -f x11grab -video_size " + std::to_string(SCREEN_W) + "x" +
+                          std::to_string(SCREEN_H) + " -i " + name +
+                          " -frames:v 1 -f rawvideo -pix_fmt rgb24 " + shot;
+    EXPECT_EQ(std::system(command.c_str()), 0);
+    harness.stop.store(1);
+  });
+  pthread_t thread;
+  ASSERT_EQ(pthread_create(&thread, nullptr, show_thread, nullptr), 0);
+  host_window_loop(&harness.state);
+  pthread_join(thread, nullptr);
+  photographer.join();
+  host_window_close();
+  kill(server, SIGTERM);
+
+  std::vector<uint8_t> rgb(size_t(SCREEN_W) * SCREEN_H * 3);
+  FILE* f = std::fopen(shot.c_str(), "rb");
+  ASSERT_NE(f, nullptr);
+  ASSERT_EQ(std::fread(rgb.data(), 1, rgb.size(), f), rgb.size());
+  std::fclose(f);
+
+  // Where the letters are, in the frame and on the screen.
+  int fx0 = 320, fy0 = 200;
+  for (int y = 0; y < 200; y++)
+    for (int x = 0; x < 320; x++)
+      if (harness.frame[y * 320 + x]) fx0 = std::min(fx0, x), fy0 = std::min(fy0, y);
+  ASSERT_LT(fx0, 320) << "the credits drew nothing";
+  int sx0 = SCREEN_W, sy0 = SCREEN_H;
+  for (int y = 0; y < SCREEN_H; y++)
+    for (int x = 0; x < SCREEN_W; x++) {
+      const uint8_t* p = &rgb[(size_t(y) * SCREEN_W + x) * 3];
+      if (p[0] | p[1] | p[2]) sx0 = std::min(sx0, x), sy0 = std::min(sy0, y);
+    }
+  ASSERT_LT(sx0, SCREEN_W) << "the screenshot is black";
+  // A 960x720 window: 3 screen pixels per frame column, 3.6 per frame row (4:3).
+  const double scale_x = 960.0 / 320.0, scale_y = 720.0 / 200.0;
+  int window_x = sx0 - int(fx0 * scale_x), window_y = sy0 - int(fy0 * scale_y + 0.5);
+
+  // Sample the centre of every frame pixel's scaled block: the letters all, the black sparsely.
+  int letters = 0, letters_matched = 0, black = 0, black_matched = 0;
+  for (int y = 0; y < 200; y++) {
+    for (int x = 0; x < 320; x++) {
+      uint8_t v = harness.frame[y * 320 + x];
+      if (v == 0 && (x % 5 || y % 5)) continue;
+      int sx = window_x + int((x + 0.5) * scale_x), sy = window_y + int((y + 0.5) * scale_y);
+      ASSERT_TRUE(sx >= 0 && sy >= 0 && sx < SCREEN_W && sy < SCREEN_H);
+      const uint8_t* p = &rgb[(size_t(sy) * SCREEN_W + sx) * 3];
+      bool same = true;
+      for (int c = 0; c < 3; c++) {
+        int dac = harness.palette[v * 3 + c];
+        same &= p[c] == ((dac << 2) | (dac >> 4));
+      }
+      if (v) letters++, letters_matched += same;
+      else black++, black_matched += same;
+    }
+  }
+  ASSERT_GT(letters, 100);
+  EXPECT_GE(letters_matched, letters * 99 / 100) << letters_matched << " of " << letters << " letter pixels match";
+  EXPECT_GE(black_matched, black * 99 / 100) << black_matched << " of " << black << " black pixels match";
+}
