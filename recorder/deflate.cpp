@@ -158,24 +158,23 @@ void deflate_sync_flush() {
 
 namespace {
 
-// The compressor's bit writer, kept in registers over a whole buffer: up to 63 bits pending,
-// written out 32 bits at a time. It produces the same bytes as deflate_put_bits.
+// The compressor's bit writer, kept in registers over a whole buffer. Each put stores the
+// whole pending word and then keeps only the last partial byte (at most 7 bits), so there is no
+// branch per symbol; the staging buffer is spilled when fewer than 8 bytes are left. It produces
+// the same bytes as deflate_put_bits.
 struct FastBits {
   uint64_t bits;
   int count;
   int32_t fill;
 
-  void put(uint32_t value, int n) {
-    bits |= uint64_t(value) << count;
+  void put(uint64_t value, int n) {
+    if (fill > DEFLATE_STAGING_BYTES - 8) spill();
+    bits |= value << count;
     count += n;
-    if (count >= 32) {
-      if (fill > DEFLATE_STAGING_BYTES - 4) spill();
-      uint32_t word = uint32_t(bits);
-      memcpy(deflate_writer.staging + fill, &word, 4);
-      fill += 4;
-      bits >>= 32;
-      count -= 32;
-    }
+    memcpy(deflate_writer.staging + fill, &bits, 8);
+    fill += count >> 3;
+    bits >>= count & ~7;
+    count &= 7;
   }
   void spill() {
     deflate_writer.fill = fill;
@@ -211,7 +210,16 @@ void compress(const uint8_t* data, const uint8_t* reference, uint32_t length) {
     if (pos + 4 <= length && !(pos >= 4 && three_equal(data + pos, data + pos - 4)) &&
         !(HAS_REFERENCE && three_equal(data + pos, reference + pos))) {
       uint32_t v = data[pos++];
-      w.put(TABLES.literal_bits[v], TABLES.literal_count[v]);
+      uint64_t code = TABLES.literal_bits[v];
+      int n = TABLES.literal_count[v];
+      // Noise comes in runs of literals: two go out in one put when the next one is a literal too.
+      if (pos + 4 <= length && !(pos >= 4 && three_equal(data + pos, data + pos - 4)) &&
+          !(HAS_REFERENCE && three_equal(data + pos, reference + pos))) {
+        uint32_t u = data[pos++];
+        code |= uint64_t(TABLES.literal_bits[u]) << n;
+        n += TABLES.literal_count[u];
+      }
+      w.put(code, n);
       continue;
     }
     uint32_t limit = length - pos;
@@ -236,15 +244,7 @@ void compress(const uint8_t* data, const uint8_t* reference, uint32_t length) {
     else w.put(dist4_bits, 5);
     pos += best;
   }
-  // Back to the byte-wise writer's state: whole bytes out, at most 7 bits pending.
-  // The word stores may have filled the staging buffer to the last byte.
-  if (w.fill == DEFLATE_STAGING_BYTES) w.spill();
-  while (w.count >= 8) {
-    d.staging[w.fill++] = uint8_t(w.bits);
-    w.bits >>= 8;
-    w.count -= 8;
-    if (w.fill == DEFLATE_STAGING_BYTES) w.spill();
-  }
+  // Every put leaves at most 7 bits pending, as the byte-wise writer does between calls.
   d.bit_buffer = uint32_t(w.bits);
   d.bit_count = w.count;
   d.fill = w.fill;
