@@ -26,7 +26,7 @@ double memcpy_rate()
     double best = 0;
     for (int trial = 0; trial < 20; trial++) {
         auto t0 = std::chrono::steady_clock::now();
-        const int reps = 2000;
+        const int reps = 4000;
         for (int i = 0; i < reps; i++) {
             std::memcpy(b.data(), a.data(), SCREEN_BYTES);
             benchmark::ClobberMemory();
@@ -143,6 +143,19 @@ void overlay(benchmark::State& state, bool coverage, int32_t zoom, int32_t angle
 
 void BM_overlay_keyed(benchmark::State& state) { overlay(state, false, 256, 0); }
 void BM_overlay_keyed_coverage(benchmark::State& state) { overlay(state, true, 256, 0); }
+// Nothing but transparent texels: what classifying the chunks costs by itself.
+void BM_overlay_empty_coverage_zoom300(benchmark::State& state)
+{
+    alloc_back_buffer();
+    Texture t;
+    texture_create(&t, 640, 480);
+    texture_build_coverage(&t, 0);
+    Camera cam;
+    camera_init(&cam);
+    camera_set_view(&cam, 320, 240, 300, 0);
+    run(state, [&] { draw_texture_rotozoom(&cam, &t, 256, 0); });
+    texture_free(&t);
+}
 void BM_overlay_keyed_zoom300(benchmark::State& state) { overlay(state, false, 300, 0); }
 void BM_overlay_keyed_coverage_zoom300(benchmark::State& state) { overlay(state, true, 300, 0); }
 void BM_overlay_keyed_zoom300_angle40(benchmark::State& state) { overlay(state, false, 300, 40); }
@@ -171,6 +184,7 @@ BENCHMARK(BM_rotozoom_rotated);
 BENCHMARK(BM_overlay_keyed);
 BENCHMARK(BM_overlay_keyed_coverage);
 BENCHMARK(BM_overlay_keyed_zoom300);
+BENCHMARK(BM_overlay_empty_coverage_zoom300);
 BENCHMARK(BM_overlay_keyed_coverage_zoom300);
 BENCHMARK(BM_overlay_keyed_zoom300_angle40);
 BENCHMARK(BM_overlay_keyed_coverage_zoom300_angle40);
