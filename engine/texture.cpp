@@ -481,6 +481,7 @@ static void general_row(const Texture* t, uint8_t* dst, int32_t u, int32_t v, in
                         int32_t count, int32_t key)
 {
     bool keyed = key >= 0;
+    bool texel_key = keyed && key <= 255;  // a key above 255 matches no texel
     uint32_t mode = t->wrap_mode;
     bool sampled = mode >= TEXTURE_WRAP_CLAMP && mode <= TEXTURE_WRAP_REPEAT_Y;
     int32_t W = t->width << 16, H = t->height << 16;
@@ -523,7 +524,7 @@ static void general_row(const Texture* t, uint8_t* dst, int32_t u, int32_t v, in
     int32_t u0 = at(u, du, first), v0 = at(v, dv, first);
     // A 1:1 unrotated run is a straight keyed row copy, faster than consulting the table.
     bool straight = dv == 0 && du == FIX_ONE;
-    if (keyed && key <= 255 && t->coverage && t->coverage_key == key && !straight) {
+    if (texel_key && t->coverage && t->coverage_key == key && !straight) {
         // Chunks of 32 pixels classed by the cells under their texel bounding box: nothing to
         // draw, all opaque (no key tests) or mixed. Neighbouring chunks of one class are drawn
         // as one run.
@@ -559,7 +560,7 @@ static void general_row(const Texture* t, uint8_t* dst, int32_t u, int32_t v, in
         }
         return;
     }
-    draw_run_any(keyed, dst + first, t->pixels, t->width, u0, v0, du, dv, end - first, k8);
+    draw_run_any(texel_key, dst + first, t->pixels, t->width, u0, v0, du, dv, end - first, k8);
 }
 
 // The mapping shared by both drawers, resolved once per draw.
@@ -601,8 +602,6 @@ void draw_texture_rotozoom(const Camera* camera, const Texture* texture, int32_t
 {
     if (!drawable(camera, texture))
         return;
-    if (key > 255)
-        key = -1;  // no texel can match it
     MapSetup m;
     map_setup(camera, texture, parallax, &m);
     bool keyed = key >= 0;
@@ -619,7 +618,7 @@ void draw_texture_rotozoom(const Camera* camera, const Texture* texture, int32_t
         u = u < 0 ? u + W : u;
         v = v < 0 ? v + H : v;
         for (int32_t row = 0; row < camera->clip_height; row++, dst += SCREEN_WIDTH) {
-            tiled_row(texture, dst, u, v, du, dv, camera->clip_width, keyed, (uint8_t)key);
+            tiled_row(texture, dst, u, v, du, dv, camera->clip_width, keyed && key <= 255, (uint8_t)key);
             u = rewrap(u + m.s, W);
             v = rewrap(v + m.c, H);
         }

@@ -41,7 +41,7 @@ int texture_build_coverage(Texture* texture, int32_t key);  // 0, or 1 no memory
 int32_t texture_sample(const Texture* texture, int32_t x, int32_t y, int keyed);
 
 // key -1 draws every texel; 0..255 leaves the back buffer alone where the texel is the key;
-// a key above 255 matches no texel and draws like -1.
+// a key above 255 matches no texel (but, being a key, still leaves the border mode's outside alone).
 void draw_texture_rotozoom(const Camera* camera, const Texture* texture, int32_t parallax, int32_t key);
 // Draws only into back-buffer pixels of the clip rectangle that hold colour 0.
 void draw_texture_under(const Camera* camera, const Texture* texture, int32_t parallax);

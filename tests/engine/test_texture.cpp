@@ -148,7 +148,7 @@ TEST(Texture, RotozoomMatchesTheScreenMappingEverywhere)
         camera_set_shake(&cam, rnd.range(0, 4), rnd.range(0, 8));
         camera_set_time(&cam, rnd.next());
         int32_t parallax = rnd.range(0, 300);
-        int32_t key = rnd.next() % 2 ? -1 : rnd.range(0, 3);
+        int32_t key = rnd.next() % 2 ? -1 : (trial % 16 == 1 ? 300 : rnd.range(0, 3));
         for (int i = 0; i < SCREEN_BYTES; i++)
             before[i] = (uint8_t)(i * 31);
         std::memcpy(back_buffer, before.data(), SCREEN_BYTES);
