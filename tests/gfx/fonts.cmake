@@ -1,3 +1,6 @@
 demo_add_test(test_gfx_fonts ${CMAKE_CURRENT_LIST_DIR}/test_fonts.cpp)
 demo_add_test(test_gfx_text ${CMAKE_CURRENT_LIST_DIR}/test_text.cpp)
 demo_add_test(test_gfx_caption ${CMAKE_CURRENT_LIST_DIR}/test_caption.cpp)
+demo_add_test(test_gfx_glyphgen ${CMAKE_CURRENT_LIST_DIR}/test_glyphgen.cpp)
+target_compile_definitions(test_gfx_glyphgen PRIVATE GLYPHGEN="$<TARGET_FILE:font_glyphgen>")
+add_dependencies(test_gfx_glyphgen font_glyphgen)
