@@ -158,6 +158,31 @@ TEST_F(Draw, PolygonTriangleRowsAreHalfOpen) {
   EXPECT_EQ(count(INK), 10 + 9 + 8 + 7 + 6 + 5 + 4 + 3 + 2 + 1);
 }
 
+// Each crossing is measured from the edge's first vertex in the point order, with truncating
+// division: the same triangle wound the other way rounds its slanted edge differently.
+TEST_F(Draw, PolygonCrossingsRoundFromEachEdgesFirstVertex) {
+  struct Case {
+    Point points[3];
+    int widths[10];  // filled pixels of rows 0..9, all from x = 0
+  } cases[] = {
+      // Edge (0,0)->(3,10): x = 3y / 10.
+      {{{0, 0}, {3, 10}, {0, 10}}, {0, 0, 0, 0, 1, 1, 1, 2, 2, 2}},
+      // Edge (3,10)->(0,0): x = 3 + (y - 10) * -3 / -10, e.g. row 5: 3 + 15 / -10 = 2.
+      {{{0, 0}, {0, 10}, {3, 10}}, {0, 1, 1, 1, 2, 2, 2, 3, 3, 3}},
+  };
+  for (const Case& c : cases) {
+    std::memset(back_buffer, BG, SCREEN_BYTES);
+    fill_polygon(c.points, 3, INK);
+    for (int y = 0; y < 10; y++) {
+      EXPECT_EQ(row_count(y), c.widths[y]) << "row " << y << ", second vertex " << c.points[1].x;
+      if (c.widths[y] > 0) {
+        EXPECT_EQ(row_extent(y).first, 0) << y;
+      }
+    }
+    EXPECT_EQ(row_count(10), 0);
+  }
+}
+
 TEST_F(Draw, PolygonVertexPassedThroughCountsOnce) {
   // Row 50 passes through the left and right vertices of the diamond.
   const Point diamond[] = {{50, 0}, {100, 50}, {50, 100}, {0, 50}};
