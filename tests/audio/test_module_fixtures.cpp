@@ -6,6 +6,7 @@
 #include <dirent.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -15,6 +16,7 @@
 
 #include "audio/module_internal.h"
 #include "tests/audio/module_wav.h"
+#include "tests/audio/s3m_writer.h"
 
 static std::string fixture_dir() { return std::string(DEMO_SHARED_DIR) + "/fixtures/s3m"; }
 
@@ -82,16 +84,70 @@ static const std::map<std::string, const char*> DIFFERENT = {
     {"wiki_PeriodLimitUpper.s3m", "note periods above 7FFFh are not limited at the note"},
     {"wiki_NoCombinedSlidesOnFirstTick-Fast.s3m", "K/L with a fine slide do nothing in classic mode"},
     {"wiki_NoCombinedSlidesOnFirstTick-Normal.s3m", "L with note and instrument keeps the volume in classic mode"},
+    {"wiki_PortaSmpChange.s3m", "G with note and instrument keeps the volume in classic mode"},
     {"wiki_OffsetLoopWraparound.s3m", "an offset past the sample end does not start it in classic mode"},
+    {"wiki_OffsetPastSampleEnd.s3m", "an offset past a looped sample's end does not start it in classic mode"},
+    {"wiki_OxxMemory.s3m", "a note without O starts at the sample's beginning"},
     {"wiki_ParamMemory.s3m", "H does not write the shared classic parameter memory"},
     {"xmp_play_s3m_low_period_vibrato.s3m", "a classic period below 64 plays at 64 instead of stopping"},
 };
+
+// Files built to cancel to silence (two channels in opposite phase): the level compares what
+// is left, which may only be quieter than the reference's.
+static const std::set<std::string> CANCELLING = {"wiki_VibratoTypeChange.s3m"};
+
+// The level our player should have against openmpt123 (sides summed). Both scale a channel by
+// global, channel, sample and master volume alike (master 127 = a full-volume channel at full
+// scale), but openmpt123 plays a module whose header clears the stereo bit (byte 51, bit 7)
+// at 8/11 of that level, as Scream Tracker's mono output did; our player takes the master
+// volume as it stands in either case, so it is 20 log10(11/8) = 2.77 dB louder there.
+static double expected_level_db(const std::string& path) {
+  FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) return 0;
+  uint8_t master = 0x80;
+  if (std::fseek(f, 51, SEEK_SET) != 0 || std::fread(&master, 1, 1, f) != 1) master = 0x80;
+  std::fclose(f);
+  return (master & 0x80) ? 0.0 : 20.0 * std::log10(11.0 / 8.0);
+}
+
+// The volume chain on a module of our own: global volume 48 of 64, master 64 of 127, a sample
+// at default volume 40 on a left channel and one at volume column 20 on a right channel. Its
+// level matches openmpt123's (sides summed), 2.77 dB above it when the header says mono.
+TEST(ModuleFixtures, VolumeChainMatchesTheReferencePlayer) {
+  if (std::system("openmpt123 --version >/dev/null 2>&1") != 0) GTEST_SKIP() << "openmpt123 not installed";
+  struct Case {
+    uint8_t master_byte;
+    double expected_db;
+  } cases[] = {{0x80 | 64, 0.0}, {64, 20.0 * std::log10(11.0 / 8.0)}};
+  for (const Case& k : cases) {
+    S3mModule m;
+    m.global_volume = 48;
+    m.master_volume = k.master_byte;
+    m.channels[1] = 9;  // a right-hand channel
+    S3mSample s = s3m_square(256, 64, true);
+    s.volume = 40;
+    m.samples.push_back(s);
+    m.add(0, 0, S3mCell{0, s3m_note(0, 4), 1, -1, 0, 0});
+    m.add(0, 0, S3mCell{1, s3m_note(7, 4), 1, 20, 0, 0});
+    m.add(0, 63, S3mCell{0, 255, 0, -1, 'B', 0});
+    std::string path = s3m_write(m, "module_volume_chain.s3m");
+    std::vector<int16_t> ref = openmpt_render_file(path, 3, path + ".wav");
+    ASSERT_FALSE(ref.empty());
+    int r = -1;
+    std::vector<int16_t> ours = module_render_file(path, 22050 * 3, &r);
+    ASSERT_EQ(r, 0);
+    module_unload();
+    EnvelopeComparison c = compare_envelopes(ours, ref, 441);
+    std::printf("master byte %02Xh: %.2f dB against openmpt123\n", k.master_byte, c.level_db);
+    EXPECT_NEAR(c.level_db, k.expected_db, 0.5) << "master byte " << (int)k.master_byte;
+  }
+}
 
 TEST(ModuleFixtures, SoundsLikeTheReferencePlayer) {
   std::vector<std::string> names = fixture_files();
   if (names.empty()) GTEST_SKIP() << "no S3M fixtures in " << fixture_dir();
   if (std::system("openmpt123 --version >/dev/null 2>&1") != 0) GTEST_SKIP() << "openmpt123 not installed";
-  std::printf("%-46s %7s %8s %6s %6s  %s\n", "file", "corr", "dB", "wins", "loud", "note");
+  std::printf("%-46s %7s %8s %6s %6s %6s  %s\n", "file", "corr", "dB", "expect", "wins", "loud", "note");
   for (const std::string& n : names) {
     std::string path = fixture_dir() + "/" + n;
     std::string out = std::string(DEMO_BUILD_DIR) + "/module_ref_" + n + ".wav";
@@ -104,12 +160,20 @@ TEST(ModuleFixtures, SoundsLikeTheReferencePlayer) {
     ASSERT_EQ(r, 0) << n;
     module_unload();
     EnvelopeComparison c = compare_envelopes(ours, ref, 441);
+    const double expected = expected_level_db(path);
     bool both_silent = c.loud_windows == 0;  // "should stay silent" files that do
+    bool cancelling = CANCELLING.count(n) != 0;
     auto different = DIFFERENT.find(n);
-    std::printf("%-46s %7.3f %8.2f %6d %6d  %s\n", n.c_str(), c.correlation, c.level_db, c.windows, c.loud_windows,
-                different != DIFFERENT.end() ? different->second : both_silent ? "both silent" : "");
-    if (different == DIFFERENT.end() && !both_silent) {
-      EXPECT_GE(c.correlation, 0.95) << n;
-    }
+    std::printf("%-46s %7.3f %8.2f %6.2f %6d %6d  %s\n", n.c_str(), c.correlation, c.level_db, expected, c.windows,
+                c.loud_windows,
+                different != DIFFERENT.end() ? different->second
+                : both_silent                ? "both silent"
+                : cancelling                 ? "cancels to silence: the level is of the remainder"
+                : expected != 0              ? "mono header: the reference plays it at 8/11"
+                                             : "");
+    if (different != DIFFERENT.end() || both_silent) continue;
+    EXPECT_GE(c.correlation, 0.95) << n;
+    if (cancelling) EXPECT_LE(c.level_db, 1.0) << n;
+    else EXPECT_NEAR(c.level_db, expected, 1.0) << n;
   }
 }
