@@ -297,7 +297,10 @@ static void setup_effect(ModuleChannel* ch, uint8_t command, int info) {
           ch->vib_active = 1;
           ch->vib_fine = 0;  // as in Scream Tracker, K continues a vibrato at H's (coarse) depth
         } else {
+          // L slides at the speed of G's memory: the tone-portamento memory in classic mode,
+          // the memory G shares with E and F in extended mode (which E or F may have changed).
           ch->tone_porta = 1;
+          ch->porta_speed = (uint32_t)(4 * (m.extended ? ch->mem_efg : ch->porta_memory) * scale);
         }
       }
       break;

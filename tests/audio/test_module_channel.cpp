@@ -143,6 +143,28 @@ TEST(ModuleChannel, ClassicArpeggioFollowsTheRowsNote) {
   EXPECT_EQ(module_song.channels[0].period, period_before);  // arpeggio leaves the period alone
 }
 
+// L continues a tone portamento at the speed of G's memory. In extended mode that memory is
+// shared with E and F, so an E between the G and the L sets the L's speed; in classic mode G
+// keeps its own memory.
+TEST(ModuleChannel, ToneSlideSpeedOfL) {
+  for (uint16_t version : {0x1320, 0x4000}) {
+    const bool extended = version == 0x4000;
+    S3mModule m = one_sample(s3m_constant(64, 200, true), version);
+    m.add(0, 0, cell(0, C4, 1));
+    m.add(0, 1, cell(0, 0x50, 0, -1, 'G', 0x08));  // toward C-5
+    m.add(0, 2, effect(0, 'E', 0x01));
+    m.add(0, 3, effect(0, 'L', 0x00));
+    load_module(m, "module_l_speed.s3m");
+    played_rows(4);  // up to the first tick of the L row
+    const int64_t before = module_song.channels[0].period;
+    played_rows(1);  // its five later ticks
+    const int64_t moved = before - (int64_t)module_song.channels[0].period;
+    const int scale = extended ? 256 : 1;
+    const int64_t want = 5 * 4 * (extended ? 0x01 : 0x08) * scale;  // five later ticks
+    EXPECT_NEAR((double)moved, (double)want, extended ? 5 * 32 : 0) << version;
+  }
+}
+
 TEST(ModuleChannel, ClassicPeriodsStayAtOrAbove64) {
   struct Case {
     uint8_t note;
