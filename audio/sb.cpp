@@ -114,15 +114,17 @@ int sb_detect() {
     }
     char letter = char(std::toupper(static_cast<unsigned char>(*p)));
     int digits = 0;
+    // A setting written again decides alone, value and presence: an empty "I" after "I5"
+    // must not leave irq 0 (the timer's line) counted as present.
     if (letter == 'A') {
       sb_config.port = blaster_parse_hex(p + 1, &digits);
-      have_a = have_a || digits > 0;
+      have_a = digits > 0;
     } else if (letter == 'I') {
       sb_config.irq = blaster_parse_dec(p + 1, &digits);
-      have_i = have_i || digits > 0;
+      have_i = digits > 0;
     } else if (letter == 'D') {
       sb_config.dma8 = blaster_parse_dec(p + 1, &digits);
-      have_d = have_d || digits > 0;
+      have_d = digits > 0;
     } else if (letter == 'H') {
       int32_t v = blaster_parse_dec(p + 1, &digits);
       sb_config.dma16 = digits > 0 ? v : -1;

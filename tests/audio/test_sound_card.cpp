@@ -39,6 +39,8 @@ TEST(SoundCard, BlasterTable) {
       {"A220 I5 D4", 1, 0, 0, 0, 0},
       {"I5 D1 H5", 1, 0, 0, 0, 0},
       {"A I5 D1", 1, 0, 0, 0, 0},
+      {"A220 I5 D1 I", 1, 0, 0, 0, 0},  // an empty I written again: not irq 0
+      {"A220 I5 D1 I7", 0, 0x220, 7, 1, -1},
       {"", 1, 0, 0, 0, 0},
   };
   start_machine(nullptr, false);
@@ -152,6 +154,73 @@ TEST(SoundCard, NoCardAtThePort) {
   setenv("BLASTER", "A260 I5 D1 H5", 1);  // the card was set up at 220h
   EXPECT_EQ(sound_init(), 1);
   EXPECT_EQ(sound_output_bits(), 0);
+}
+
+// A DSP of version 3.02 standing in for the card: it answers the reset and the version query.
+struct OldDsp {
+  std::vector<uint8_t> out;
+  bool in_reset = false;
+};
+OldDsp old_dsp;
+
+uint8_t old_dsp_read(uint16_t port, MachineTime) {
+  if (port == 0x22E) return old_dsp.out.empty() ? 0x7F : 0xFF;
+  if (port == 0x22A && !old_dsp.out.empty()) {
+    uint8_t b = old_dsp.out.front();
+    old_dsp.out.erase(old_dsp.out.begin());
+    return b;
+  }
+  return port == 0x22C ? 0x7F : 0xFF;
+}
+
+void old_dsp_write(uint16_t port, uint8_t value, MachineTime) {
+  if (port == 0x226 && value == 1) old_dsp.in_reset = true;
+  if (port == 0x226 && value == 0 && old_dsp.in_reset) old_dsp.out = {0xAA};
+  if (port == 0x22C && value == 0xE1) old_dsp.out.insert(old_dsp.out.end(), {3, 2});
+}
+
+TEST(SoundCard, DspOlderThanFourIsRefused) {
+  start_machine("A220 I5 D1 H5");
+  old_dsp = OldDsp{};
+  machine_map_ports(0x220, 0x22F, old_dsp_read, old_dsp_write);
+  ASSERT_EQ(sb_detect(), 0);
+  EXPECT_EQ(dsp_reset(), 0) << "the reset itself accepts any version";
+  EXPECT_EQ(sb_config.dsp_major, 3);
+  EXPECT_EQ(sb_config.dsp_minor, 2);
+  InterruptHandler before = dos_get_vector(0x0D);
+  EXPECT_EQ(sound_init(), 5);
+  EXPECT_EQ(sound_output_bits(), 0);
+  EXPECT_EQ(dos_get_vector(0x0D), before) << "nothing hooked for a refused card";
+  EXPECT_EQ(sb_config.dos_selector, 0) << "no ring held";
+}
+
+TEST(SoundCard, NoConventionalMemoryForTheRing) {
+  start_machine("A220 I5 D1 H5");
+  uint16_t segment = 0, selector = 0;
+  for (uint32_t paragraphs = 0x10000; paragraphs > 0; paragraphs /= 2)
+    while (dpmi_alloc_dos_memory(paragraphs, &segment, &selector) == 0) {
+    }
+  InterruptHandler before = dos_get_vector(0x0D);
+  EXPECT_EQ(sound_init(), 2);
+  EXPECT_EQ(sound_output_bits(), 0);
+  EXPECT_EQ(dos_get_vector(0x0D), before);
+  EXPECT_FALSE(sb16_stats().playing);
+  EXPECT_EQ(sound_init_for_recording(), 2);
+  EXPECT_EQ(sound_output_bits(), 16) << "recording goes on with the mixer alone";
+  EXPECT_FALSE(sound_live_card_recording());
+  sound_shutdown();
+}
+
+// A BLASTER port the card cannot be set to leaves it at 220h rather than over another
+// device's ports: the interrupt controller at 20h keeps working and the driver finds no DSP.
+TEST(SoundCard, CardStaysOffOtherDevicesPorts) {
+  start_machine("A20 I5 D1 H5");
+  EXPECT_EQ(sb16_stats().port, 0x220);
+  uint8_t mask = inportb(0x21);
+  outportb(0x21, uint8_t(mask ^ 0x80));
+  EXPECT_EQ(inportb(0x21), uint8_t(mask ^ 0x80));
+  outportb(0x21, mask);
+  EXPECT_EQ(sound_init(), 1);
 }
 
 // The count as the controller holds it at the wrap (FFFFh) is no position.
