@@ -345,7 +345,8 @@ void write_port(uint16_t port, uint8_t value, MachineTime now) {
   }
 }
 
-// The card's own reading of BLASTER: A hex port, I, D and H decimal; other settings ignored.
+// The card's own reading of BLASTER: A hex port (220h, 240h, 260h or 280h, as its jumpers allow),
+// I, D and H decimal; other settings ignored.
 void configure_from_blaster() {
   card.port = 0x220;
   card.irq = 5;
@@ -374,7 +375,10 @@ void configure_from_blaster() {
     }
     while (*p && !std::isspace(uint8_t(*p))) ++p;
     if (digits == 0) continue;
-    if (letter == 'A') card.port = uint16_t(value);
+    // Only the card's own jumper settings: a stray address would map the card over the
+    // interrupt controllers, the DMA controllers or the keyboard and silence them.
+    if (letter == 'A' && (value == 0x220 || value == 0x240 || value == 0x260 || value == 0x280))
+      card.port = uint16_t(value);
     if (letter == 'I' && value <= 15) card.irq = value;
     if (letter == 'D' && value <= 3) card.dma8 = value;
     if (letter == 'H') dma16 = value;

@@ -6,8 +6,8 @@
 // - sb16_attach() is called by machine_init on every start, after the boot configuration is
 //   known (machine_config().sound_output). When an output exists it sets the boot default
 //   BLASTER=A220 I5 D1 H5 T6; the card then takes its port, IRQ and DMA channels from BLASTER as
-//   dos_getenv sees it (a user's own variable wins), maps base+0h..base+0Fh and adds itself to
-//   the device schedule.
+//   dos_getenv sees it (a user's own variable wins; a port other than 220h, 240h, 260h or 280h
+//   leaves the card at 220h), maps base+0h..base+0Fh and adds itself to the device schedule.
 // - The show talks to it through ports only. It reads its samples through platform/dma.h at
 //   the programmed rate on the machine's time base, raises its IRQ with pic_raise_irq at the end
 //   of every block, and hands each frame it plays to platform/host_audio.h (show's thread).
