@@ -1,4 +1,5 @@
 target_sources(demo_lib PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/avi.cpp
   ${CMAKE_CURRENT_LIST_DIR}/deflate.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/zmbv.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/zmbv.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/recorder.cpp)

@@ -1,0 +1,104 @@
+// The recording session's test bench: a simulated virtual PC with a display but no sound output
+// (so the mixer runs alone, as a recording without a card), the back buffer, and the show's
+// pass as the main loop makes it (draw, set the palette, present, capture).
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "audio/mixer.h"
+#include "audio/samples.h"
+#include "core/clock.h"
+#include "core/options.h"
+#include "core/present.h"
+#include "gfx/palette.h"
+#include "platform/machine.h"
+#include "recorder/recorder.h"
+#include "tests/recorder/recorder_test_util.h"
+
+namespace rectest {
+
+// A looping 16-bit mono 22050 Hz WAV of the given frames, written to path.
+inline bool write_wav(const std::string& path, const std::vector<int16_t>& frames) {
+  FILE* f = fopen(path.c_str(), "wb");
+  if (!f) return false;
+  auto u32le = [&](uint32_t v) { for (int i = 0; i < 4; i++) fputc(int(v >> (8 * i)) & 0xFF, f); };
+  auto u16le = [&](uint32_t v) { fputc(int(v & 0xFF), f); fputc(int(v >> 8) & 0xFF, f); };
+  uint32_t data = uint32_t(frames.size() * 2);
+  fwrite("RIFF", 1, 4, f);
+  u32le(36 + data);
+  fwrite("WAVEfmt ", 1, 8, f);
+  u32le(16);
+  u16le(1);
+  u16le(1);
+  u32le(22050);
+  u32le(44100);
+  u16le(2);
+  u16le(16);
+  fwrite("data", 1, 4, f);
+  u32le(data);
+  for (int16_t s : frames) u16le(uint16_t(s));
+  return fclose(f) == 0;
+}
+
+class Session : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    MachineConfig config{};
+    config.simulated = true;
+    config.display = true;  // set_palette waits for a retrace
+    config.sound_output = false;
+    machine_init(config);
+    ASSERT_TRUE(alloc_back_buffer());
+    sound_init_for_recording();
+    quit_requested = 0;
+    recorder_set_time_limit(0, 0);
+    recorder_set_size_limit(0);
+    path_ = temp_path(::testing::UnitTest::GetInstance()->current_test_info()->name()) + ".avi";
+  }
+  void TearDown() override {
+    recorder_close();
+    recorder_set_size_limit(0);
+    recorder_set_time_limit(0, 0);
+    sound_shutdown();
+    free_back_buffer();
+    machine_shutdown();
+    quit_requested = 0;
+    remove(path_.c_str());
+  }
+
+  // One main-loop pass: optionally draw and present, then record.
+  void pass(const std::vector<uint8_t>* picture, const uint8_t* palette) {
+    if (palette) set_palette(palette);
+    if (picture) {
+      memcpy(back_buffer, picture->data(), SCREEN_BYTES);
+      present_frame();
+    }
+    recorder_capture_frame();
+  }
+
+  // A looping voice whose every output sample is known: the mixer passes a lone voice at full
+  // volume through unchanged.
+  std::vector<int16_t> start_known_sound() {
+    std::vector<int16_t> frames(1000);
+    for (int i = 0; i < 1000; i++) frames[size_t(i)] = int16_t((i * 97) % 4001 - 2000 + (i & 1) * 12000);
+    std::string wav = temp_path("known.wav");
+    EXPECT_TRUE(write_wav(wav, frames));
+    SampleId id = sound_load(wav.c_str());
+    remove(wav.c_str());
+    EXPECT_GE(id, 0);
+    EXPECT_EQ(sound_play_ex(id, SOUND_FLAG_LOOP, 256), SOUND_OK);
+    return frames;
+  }
+
+  std::string path_;
+};
+
+// The converted value of a 6-bit component at a level, as a player shows it.
+inline uint8_t shown(uint32_t v6, uint32_t level) { return uint8_t(level * ((v6 << 2) | (v6 >> 4)) >> 8); }
+
+}  // namespace rectest

@@ -1,0 +1,294 @@
+// The recording session: the time limit and its fade of picture and sound, key frames, passes
+// that present nothing, the result codes and their texts, opening and closing twice, the 2 GB
+// guard, a write failure during the show, Esc, and the pacing against real time.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+
+#include <cstring>
+#include <vector>
+
+#include "tests/recorder/ffmpeg_util.h"
+#include "tests/recorder/session_support.h"
+
+using namespace rectest;
+
+namespace {
+
+std::vector<uint8_t> flat_palette(uint8_t r, uint8_t g, uint8_t b) {
+  std::vector<uint8_t> p(768);
+  for (int i = 0; i < 256; i++) {
+    p[i * 3] = r;
+    p[i * 3 + 1] = g;
+    p[i * 3 + 2] = b;
+  }
+  return p;
+}
+
+// The recorded pictures, inflated and rebuilt from the file's video chunks (zlib does the
+// inflating; the block rebuild is the format's XOR rule).
+std::vector<std::vector<uint8_t>> decode_frames(const std::vector<Chunk>& chunks) {
+  std::vector<std::vector<uint8_t>> frames;
+  ZmbvInflater z;
+  std::vector<uint8_t> picture(256000), out;
+  for (const Chunk& c : chunks) {
+    if (c.id != "00dc") continue;
+    if (!z.feed(c.data, &out)) break;
+    if (c.data[0] & 1) {
+      picture = out;
+    } else {
+      size_t at = 520;
+      for (int b = 0; b < 260 && at <= out.size(); b++) {
+        if (!out[b * 2]) continue;
+        int bx = b % 20, by = b / 20, rows = by == 12 ? 8 : 16;
+        for (int r = 0; r < rows && at + 64 <= out.size(); r++, at += 64)
+          for (int i = 0; i < 64; i++) picture[(by * 16 + r) * 1280 + bx * 64 + i] ^= out[at + i];
+      }
+    }
+    frames.push_back(picture);
+  }
+  return frames;
+}
+
+}  // namespace
+
+TEST_F(Session, TimeLimitWithFade) {
+  recorder_set_time_limit(10 * 70, 2 * 70);  // /TIME 0:10 /FADE 2
+  std::vector<int16_t> sound = start_known_sound();
+  std::vector<uint8_t> white = flat_palette(63, 63, 63);
+  set_palette(white.data());
+  ASSERT_EQ(recorder_open(path_.c_str(), RECORDER_FLAG_FAST), 0);
+  std::vector<uint8_t> picture(64000, 7);
+  int passes = 0;
+  while (!quit_requested && passes < 1000) {
+    pass(&picture, nullptr);
+    passes++;
+  }
+  EXPECT_EQ(passes, 700);
+  EXPECT_FALSE(recorder_is_open());
+  EXPECT_EQ(recorder_status(), 0);
+  EXPECT_EQ(recorder_frame_count(), 700u);
+  EXPECT_FALSE(clock_is_frozen());
+
+  std::vector<uint8_t> file = read_file(path_);
+  EXPECT_EQ(u32(file, 48), 700u);
+  EXPECT_EQ(u32(file, 264), 220500u);
+  std::vector<Chunk> chunks = read_index(file);
+  ASSERT_EQ(chunks.size(), 1400u);
+  for (size_t i = 0; i < chunks.size(); i += 2) {
+    bool key = (i / 2) % 300 == 0;  // frames 0, 300, 600
+    EXPECT_EQ(chunks[i].flags, key ? 0x10u : 0u) << "frame " << i / 2;
+    EXPECT_EQ(chunks[i].data[0], key ? 1 : 0) << "frame " << i / 2;
+  }
+
+  // Picture: level 256 up to frame 559, then (699 - n) * 256 / 140 down to 0 on frame 699.
+  std::vector<std::vector<uint8_t>> frames = decode_frames(chunks);
+  ASSERT_EQ(frames.size(), 700u);
+  struct Level {
+    int frame;
+    uint32_t level;
+  };
+  for (Level l : {Level{0, 256}, Level{559, 256}, Level{560, 254}, Level{630, 126}, Level{699, 0}})
+    EXPECT_EQ(frames[l.frame][4 * 1000], shown(63, l.level)) << "frame " << l.frame;
+  for (int n = 0; n < 700; n++) {
+    uint32_t level = n < 560 ? 256 : uint32_t(699 - n) * 256 / 140;
+    ASSERT_EQ(frames[n][4 * 31999 + 1], shown(63, level)) << "frame " << n;
+  }
+
+  // Sound: exactly the mixer's samples, unchanged up to sample 176400 (the first of frame 560)
+  // and then scaled by (220500 - s) / 44100 in 16.16.
+  std::vector<int16_t> recorded;
+  for (size_t i = 1; i < chunks.size(); i += 2) {
+    ASSERT_EQ(chunks[i].data.size(), 630u);
+    const int16_t* s = reinterpret_cast<const int16_t*>(chunks[i].data.data());
+    recorded.insert(recorded.end(), s, s + 315);
+  }
+  ASSERT_EQ(recorded.size(), 220500u);
+  for (uint32_t s = 0; s < 220500; s++) {
+    int32_t v = sound[s % 1000];
+    if (s > 176400) {
+      uint32_t gain = uint32_t((uint64_t(220500 - s) << 16) / 44100);
+      v = (v * int32_t(gain >> 1)) >> 15;
+    }
+    ASSERT_EQ(recorded[s], v) << "sample " << s;
+  }
+  EXPECT_EQ(recorded[176400], sound[176400 % 1000]);
+  EXPECT_LE(std::abs(recorded[220499]), 1);
+}
+
+TEST_F(Session, FadeLongerThanLimitCoversTheRecording) {
+  recorder_set_time_limit(70, 700);
+  EXPECT_EQ(recorder_state.fade_length, 70u);
+  EXPECT_EQ(recorder_frame_level(0), 69u * 256 / 70);
+  EXPECT_EQ(recorder_fade_gain(0), 65536u);  // the fade starts after the first sample
+  EXPECT_EQ(recorder_fade_gain(11025), 32768u);
+  EXPECT_EQ(recorder_fade_gain(22050), 0u);
+  recorder_set_time_limit(0, 210);  // /FADE without /TIME: no effect
+  EXPECT_EQ(recorder_frame_level(1000), 256u);
+  EXPECT_EQ(recorder_fade_gain(1000000), 65536u);
+}
+
+// Passes that present nothing record the last presented picture, with the palette as it stood
+// after the previous frame; the first pass after opening takes the screen and palette at open.
+TEST_F(Session, PassWithoutPresentRepeatsThePicture) {
+  std::vector<uint8_t> at_open = flat_palette(10, 20, 30);
+  set_palette(at_open.data());
+  memset(back_buffer, 3, SCREEN_BYTES);
+  ASSERT_EQ(recorder_open(path_.c_str(), RECORDER_FLAG_FAST), 0);
+
+  std::vector<uint8_t> p1(64000, 5), p2(64000, 9);
+  std::vector<uint8_t> x = flat_palette(63, 0, 0), y = flat_palette(0, 63, 0), z = flat_palette(0, 0, 63);
+  pass(nullptr, nullptr);  // 0: the screen and palette at open
+  set_palette(x.data());   // 1: p1 presented in x; after the present, within the same pass,
+  memcpy(back_buffer, p1.data(), SCREEN_BYTES);
+  present_frame();
+  set_palette(z.data());   //    the palette changes to z (a scene ending and the next beginning)
+  recorder_capture_frame();
+  pass(nullptr, nullptr);  // 2: p1 in z, the palette as it stood after frame 1
+  memcpy(back_buffer, p2.data(), SCREEN_BYTES);  // drawn, never presented
+  pass(nullptr, y.data()); // 3: p1 still in z; y is set during this pass
+  pass(nullptr, nullptr);  // 4: p1 in y
+  recorder_close();
+  ASSERT_EQ(recorder_status(), 0);
+
+  std::vector<std::vector<uint8_t>> frames = decode_frames(read_index(read_file(path_)));
+  ASSERT_EQ(frames.size(), 5u);
+  const uint8_t expected[5][3] = {{shown(30, 256), shown(20, 256), shown(10, 256)},
+                                  {0, 0, 255}, {255, 0, 0}, {255, 0, 0}, {0, 255, 0}};  // B, G, R
+  for (int n = 0; n < 5; n++)
+    for (int c = 0; c < 3; c++) EXPECT_EQ(frames[n][4 * 12345 + c], expected[n][c]) << "frame " << n << " byte " << c;
+}
+
+TEST_F(Session, ResultTexts) {
+  const char* expected[] = {"termine", "impossible de creer le fichier", "memoire insuffisante",
+                            "erreur d'ecriture (disque plein ?)", "limite de 2 Go atteinte, fichier ferme"};
+  for (int code = 0; code < 5; code++) EXPECT_STREQ(recorder_result_text(code), expected[code]);
+  EXPECT_STREQ(recorder_result_text(7), expected[3]);
+  EXPECT_STREQ(recorder_result_text(-1), expected[3]);
+}
+
+TEST_F(Session, CannotCreateTheFile) {
+  EXPECT_EQ(recorder_open("/nonexistent-dir/sub/DEMO.AVI", 0), RECORDER_ERROR_CREATE);
+  EXPECT_EQ(recorder_status(), RECORDER_ERROR_CREATE);
+  EXPECT_FALSE(recorder_is_open());
+  EXPECT_EQ(recorder_frame_count(), 0u);
+  EXPECT_FALSE(clock_is_frozen());
+  EXPECT_EQ(recorder_state.grabbed, nullptr);
+  recorder_capture_frame();  // nothing open: nothing happens
+  EXPECT_EQ(recorder_frame_count(), 0u);
+  EXPECT_EQ(quit_requested, 0);
+}
+
+TEST_F(Session, OpenTwiceAndCloseTwice) {
+  ASSERT_EQ(recorder_open(path_.c_str(), RECORDER_FLAG_FAST), 0);
+  EXPECT_TRUE(clock_is_frozen());
+  std::vector<uint8_t> pic(64000, 1), pal = flat_palette(1, 2, 3);
+  pass(&pic, pal.data());
+  std::string other = path_ + ".second";
+  EXPECT_EQ(recorder_open(other.c_str(), 0), 0);
+  EXPECT_EQ(fopen(other.c_str(), "rb"), nullptr);  // nothing done
+  EXPECT_EQ(recorder_frame_count(), 1u);
+  EXPECT_EQ(recorder_state.flags, int(RECORDER_FLAG_FAST));
+  recorder_close();
+  std::vector<uint8_t> file = read_file(path_);
+  recorder_close();
+  EXPECT_EQ(read_file(path_), file);
+  EXPECT_EQ(u32(file, 48), 1u);
+}
+
+// The clock moves exactly one tick per recorded frame, whatever the live clock does.
+TEST_F(Session, ClockStepsOncePerFrame) {
+  ASSERT_EQ(recorder_open(path_.c_str(), RECORDER_FLAG_FAST), 0);
+  uint32_t start = clock_now();
+  std::vector<uint8_t> pic(64000, 1);
+  for (int i = 0; i < 25; i++) {
+    EXPECT_EQ(clock_now(), start + uint32_t(i));
+    pass(i % 2 ? &pic : nullptr, nullptr);
+  }
+  EXPECT_EQ(clock_now(), start + 25);
+}
+
+// Esc during a recording: the pass finishes, the close writes a valid file, "termine".
+TEST_F(Session, EscEndsWithAValidFile) {
+  ASSERT_EQ(recorder_open(path_.c_str(), RECORDER_FLAG_FAST), 0);
+  std::vector<uint8_t> pic(64000, 2), pal = flat_palette(5, 5, 5);
+  for (int i = 0; i < 40; i++) pass(&pic, pal.data());
+  quit_requested = 1;  // what the keyboard handler does on Esc
+  recorder_close();
+  EXPECT_EQ(recorder_status(), 0);
+  EXPECT_STREQ(recorder_result_text(recorder_status()), "termine");
+  std::vector<uint8_t> file = read_file(path_);
+  EXPECT_EQ(u32(file, 4), file.size() - 8);
+  EXPECT_EQ(read_index(file).size(), 80u);
+}
+
+// The size guard, lowered so that a test reaches it: the file is closed with its index and
+// header, code 4, and the show is told to quit.
+TEST_F(Session, SizeGuardClosesAPlayableFile) {
+  recorder_set_size_limit(1000000);
+  ASSERT_EQ(recorder_open(path_.c_str(), RECORDER_FLAG_FAST), 0);
+  std::vector<uint8_t> pic(64000), pal(768);
+  for (int i = 0; i < 768; i++) pal[i] = uint8_t(i & 63);
+  uint32_t seed = 1;
+  int passes = 0;
+  while (!quit_requested && passes < 100) {
+    for (auto& b : pic) b = uint8_t((seed = seed * 1664525u + 1013904223u) >> 24);
+    pass(&pic, pal.data());
+    passes++;
+  }
+  EXPECT_EQ(recorder_status(), RECORDER_ERROR_SIZE_LIMIT);
+  EXPECT_FALSE(recorder_is_open());
+  uint32_t frames = recorder_frame_count();
+  EXPECT_EQ(uint32_t(passes), frames + 1);  // the guard's pass records nothing
+  std::vector<uint8_t> file = read_file(path_);
+  EXPECT_GT(file.size(), 1000000u);
+  EXPECT_LT(file.size(), 1000000u + 2 * 300000u);
+  EXPECT_EQ(u32(file, 4), file.size() - 8);
+  EXPECT_EQ(u32(file, 48), frames);
+  EXPECT_EQ(read_index(file).size(), 2 * frames);
+  if (have_ffmpeg()) check_streams(path_, frames);
+}
+
+// A write that fails during the show (the file size limit standing in for a full disk): code
+// 3 after the frame, the recorder closes itself with the header left unpatched, the show quits.
+TEST_F(Session, WriteFailureDuringTheShow) {
+  struct rlimit saved;
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+  void (*old_handler)(int) = signal(SIGXFSZ, SIG_IGN);
+  struct rlimit small = saved;
+  small.rlim_cur = 200000;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  ASSERT_EQ(recorder_open(path_.c_str(), RECORDER_FLAG_FAST), 0);
+  std::vector<uint8_t> pic(64000), pal(768);
+  for (int i = 0; i < 768; i++) pal[i] = uint8_t(i & 63);
+  uint32_t seed = 7;
+  int passes = 0;
+  while (!quit_requested && passes < 100) {
+    for (auto& b : pic) b = uint8_t((seed = seed * 1664525u + 1013904223u) >> 24);
+    pass(&pic, pal.data());
+    passes++;
+  }
+  setrlimit(RLIMIT_FSIZE, &saved);
+  signal(SIGXFSZ, old_handler);
+  EXPECT_EQ(recorder_status(), RECORDER_ERROR_WRITE);
+  EXPECT_FALSE(recorder_is_open());
+  EXPECT_EQ(recorder_frame_count(), uint32_t(passes));
+  std::vector<uint8_t> file = read_file(path_);
+  ASSERT_GE(file.size(), 326u);
+  for (uint32_t at : {4u, 36u, 48u, 60u, 140u, 144u, 264u, 268u, 318u}) EXPECT_EQ(u32(file, at), 0u) << at;
+}
+
+// Without /FAST the recording never runs ahead of real time: after n frames at least n - 1
+// live ticks have passed.
+TEST_F(Session, PacedRecordingKeepsToRealTime) {
+  clock_start();
+  uint32_t live_start = tick_count;
+  ASSERT_EQ(recorder_open(path_.c_str(), 0), 0);
+  std::vector<uint8_t> pic(64000, 4);
+  for (int i = 0; i < 35; i++) pass(i % 2 ? &pic : nullptr, nullptr);
+  uint32_t live = tick_count - live_start;
+  EXPECT_GE(live, 34u);
+  EXPECT_LE(live, 40u);
+  recorder_close();
+  clock_stop();
+}
