@@ -10,6 +10,7 @@
 #include "recorder/avi.h"
 #include "tests/recorder/ffmpeg_util.h"
 #include "tests/recorder/recorder_test_util.h"
+#include "tests/recorder/session_support.h"
 
 using namespace rectest;
 
@@ -89,4 +90,55 @@ TEST(RecordingDecodes, FfmpegReproducesEveryFrameAndSample) {
   check_video(path, expected);
   check_audio(path, sound);
   remove(path.c_str());
+}
+
+// The same through the recording session: passes that draw, set the palette and present as the
+// show does, passes that present nothing, the time limit with its fade of picture and sound,
+// and the mixer's output as the sound track.
+TEST_F(Session, FfmpegDecodesARecordedShow) {
+  if (!have_ffmpeg()) GTEST_SKIP() << "ffmpeg/ffprobe not on PATH";
+  const uint32_t L = 360, F = 70;
+  recorder_set_time_limit(L, F);
+  std::vector<int16_t> sound = start_known_sound();
+  std::vector<uint8_t> pixels, palette;
+  make_frame(0, &pixels, &palette);
+  set_palette(palette.data());
+  ASSERT_EQ(recorder_open(path_.c_str(), RECORDER_FLAG_FAST), 0);
+
+  std::vector<std::vector<uint8_t>> expected;
+  // What the recording must show: the last presented picture, in the palette of the present,
+  // or, in a pass without one, in the palette as it stood at the end of the previous frame.
+  std::vector<uint8_t> shown_pixels = pixels, current = palette, carried = palette;
+  for (uint32_t n = 0; !quit_requested && n < 1000; n++) {
+    uint32_t level = n + F >= L ? (L - 1 - n) * 256 / F : 256;
+    bool draws = n % 3 != 1;  // like a scene with a two-tick frame step, and then some
+    make_frame(int(n), &pixels, &palette);
+    if (n % 4 == 0) {
+      set_palette(palette.data());
+      current = palette;
+    }
+    const std::vector<uint8_t>* used = &carried;
+    if (draws) {
+      memcpy(back_buffer, pixels.data(), SCREEN_BYTES);
+      present_frame();
+      shown_pixels = pixels;
+      used = &current;
+    }
+    recorder_capture_frame();
+    expected.push_back(expected_bgr0(shown_pixels, *used, level));
+    carried = current;
+  }
+  ASSERT_EQ(expected.size(), L);
+  ASSERT_EQ(recorder_status(), 0);
+
+  std::vector<int16_t> track(L * 315);
+  for (uint32_t s = 0; s < track.size(); s++) {
+    int32_t v = sound[s % 1000];
+    uint32_t E = 315 * L, G = 315 * F;
+    if (s + G > E) v = (v * int32_t(uint32_t((uint64_t(E - s) << 16) / G) >> 1)) >> 15;
+    track[s] = int16_t(v);
+  }
+  check_streams(path_, L);
+  check_video(path_, expected);
+  check_audio(path_, track);
 }
