@@ -89,6 +89,8 @@ static const std::map<std::string, const char*> DIFFERENT = {
     {"wiki_OffsetPastSampleEnd.s3m", "an offset past a looped sample's end does not start it in classic mode"},
     {"wiki_OxxMemory.s3m", "a note without O starts at the sample's beginning"},
     {"wiki_ParamMemory.s3m", "H does not write the shared classic parameter memory"},
+    {"wiki_PortaAfterArp.s3m", "classic arpeggio is built from the row's note, and E/F slide the period under it"},
+    {"wiki_RetrigAfterNoteCut.s3m", "Q retriggers whenever an instrument is set, even after a note cut"},
     {"xmp_play_s3m_low_period_vibrato.s3m", "a classic period below 64 plays at 64 instead of stopping"},
 };
 
