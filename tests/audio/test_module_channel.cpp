@@ -143,6 +143,31 @@ TEST(ModuleChannel, ClassicArpeggioFollowsTheRowsNote) {
   EXPECT_EQ(module_song.channels[0].period, period_before);  // arpeggio leaves the period alone
 }
 
+// A zero information recalls the parameter memory: classic mode shares one memory among D, E,
+// F, I, J, K, L, Q, R and S; extended mode keeps D/K/L apart from E/F/G.
+TEST(ModuleChannel, ParameterMemories) {
+  struct Case {
+    uint16_t version;
+    char second;           // the command with information 0 on the row after D04
+    int period_moved;      // classic period units
+    int volume;
+  } cases[] = {
+      {0x1320, 'E', 5 * 4 * 4, 44}, {0x4000, 'E', 0, 44}, {0x1320, 'K', 0, 24}, {0x4000, 'K', 0, 24},
+  };
+  for (const Case& c : cases) {
+    S3mModule m = one_sample(s3m_constant(64, 200, true), c.version);
+    m.add(0, 0, cell(0, C4, 1, -1, 'D', 0x04));
+    m.add(0, 1, effect(0, c.second, 0x00));
+    load_module(m, "module_memories.s3m");
+    const uint32_t start = note_period(0, 4, 8363);
+    played_rows(3);  // rows 0 and 1 done
+    const int scale = c.version == 0x4000 ? 256 : 1;
+    EXPECT_NEAR((double)module_song.channels[0].period - start, (double)c.period_moved * scale, 0)
+        << std::hex << c.version << " " << c.second;
+    EXPECT_EQ(module_song.channels[0].volume, c.volume) << std::hex << c.version << " " << c.second;
+  }
+}
+
 // L continues a tone portamento at the speed of G's memory. In extended mode that memory is
 // shared with E and F, so an E between the G and the L sets the L's speed; in classic mode G
 // keeps its own memory.
