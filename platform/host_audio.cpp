@@ -96,6 +96,10 @@ void flush_file() {
 
 void finish_file() {
   if (host.file < 0) return;
+  // First stop the card's hand-overs, which may still arrive from the wake-up signal when the
+  // program exits with the machine running: none may touch the buffer while it is flushed.
+  host.output = HOST_AUDIO_NONE;
+  std::atomic_signal_fence(std::memory_order_seq_cst);
   flush_file();
   uint8_t h[44];
   wav_header(h, host.file_frames, host.file_rate);
