@@ -179,6 +179,17 @@ TEST_F(Session, CannotCreateTheFile) {
   EXPECT_EQ(quit_requested, 0);
 }
 
+// A header that cannot be written: code 3 from the open, nothing left open or allocated.
+TEST_F(Session, HeaderWriteFailure) {
+  EXPECT_EQ(recorder_open("/dev/full", 0), RECORDER_ERROR_WRITE);
+  EXPECT_EQ(recorder_status(), RECORDER_ERROR_WRITE);
+  EXPECT_FALSE(recorder_is_open());
+  EXPECT_FALSE(clock_is_frozen());
+  EXPECT_EQ(recorder_state.grabbed, nullptr);
+  EXPECT_EQ(avi_writer.file, nullptr);
+  EXPECT_EQ(zmbv_encoder.current, nullptr);
+}
+
 TEST_F(Session, OpenTwiceAndCloseTwice) {
   ASSERT_EQ(recorder_open(path_.c_str(), RECORDER_FLAG_FAST), 0);
   EXPECT_TRUE(clock_is_frozen());
