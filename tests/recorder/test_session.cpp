@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "tests/recorder/ffmpeg_util.h"
+#include "platform/host_audio.h"
 #include "tests/recorder/session_support.h"
 
 using namespace rectest;
@@ -302,4 +303,39 @@ TEST_F(Session, PacedRecordingKeepsToRealTime) {
   EXPECT_LE(live, 40u);
   recorder_close();
   clock_stop();
+}
+
+// Recording with a card that echoes the sound: the pacing keeps the card's queue near 1/20 s,
+// so after every frame at most 1102 samples wait (or three ticks went by), and the card never
+// runs dry.
+TEST(SessionWithCard, PacingKeepsTheEchoQueueNear1102) {
+  std::string wav = temp_path("echo_out.wav"), avi = temp_path("echo.avi");
+  setenv("DEMO_AUDIO", wav.c_str(), 1);
+  ASSERT_EQ(host_audio_open(), HOST_AUDIO_FILE);
+  unsetenv("BLASTER");
+  machine_init(MachineConfig{.simulated = true, .display = true, .sound_output = true});
+  ASSERT_TRUE(alloc_back_buffer());
+  ASSERT_EQ(sound_init_for_recording(), 0);
+  ASSERT_TRUE(sound_live_card_recording());
+  clock_start();
+  quit_requested = 0;
+  ASSERT_EQ(recorder_open(avi.c_str(), 0), 0);
+  uint32_t over = 0;
+  for (int n = 0; n < 420; n++) {
+    recorder_capture_frame();
+    if (sound_queued_frames() > 1102 + 64) over++;  // allow for the card's fetch granularity
+  }
+  EXPECT_EQ(over, 0u);
+  EXPECT_EQ(sound_underruns(), 0u);
+  EXPECT_EQ(recorder_frame_count(), 420u);
+  recorder_close();
+  EXPECT_EQ(recorder_status(), 0);
+  clock_stop();
+  sound_shutdown();
+  free_back_buffer();
+  machine_shutdown();
+  host_audio_close();
+  unsetenv("DEMO_AUDIO");
+  remove(wav.c_str());
+  remove(avi.c_str());
 }
