@@ -241,9 +241,41 @@ static inline void draw_run(uint8_t* dst, const uint8_t* pixels, int32_t width, 
 
 #if defined(__x86_64__)
 #define TEXTURE_HAVE_AVX2 1
+// Eight texels from eight texel indices, drawn at dst. The indices leave the vector register
+// two at a time through 64-bit moves (no trip through memory: loads and stores are what limits
+// these loops), each texel is read with one byte load; unkeyed, each pixel is one byte store,
+// keyed, the eight are gathered into a word and blended with the old pixels.
+template <bool KEYED>
+__attribute__((target("avx2"))) static inline void put8_avx2(uint8_t* dst, const uint8_t* pixels, __m256i idx,
+                                                             __m128i key)
+{
+    __m128i lo = _mm256_castsi256_si128(idx), hi = _mm256_extracti128_si256(idx, 1);
+    uint64_t a = (uint64_t)_mm_cvtsi128_si64(lo), b = (uint64_t)_mm_extract_epi64(lo, 1);
+    uint64_t c = (uint64_t)_mm_cvtsi128_si64(hi), d = (uint64_t)_mm_extract_epi64(hi, 1);
+    if (!KEYED) {
+        dst[0] = pixels[(uint32_t)a];
+        dst[1] = pixels[a >> 32];
+        dst[2] = pixels[(uint32_t)b];
+        dst[3] = pixels[b >> 32];
+        dst[4] = pixels[(uint32_t)c];
+        dst[5] = pixels[c >> 32];
+        dst[6] = pixels[(uint32_t)d];
+        dst[7] = pixels[d >> 32];
+        return;
+    }
+    uint64_t t = (uint64_t)pixels[(uint32_t)a] | (uint64_t)pixels[a >> 32] << 8 |
+                 (uint64_t)pixels[(uint32_t)b] << 16 | (uint64_t)pixels[b >> 32] << 24 |
+                 (uint64_t)pixels[(uint32_t)c] << 32 | (uint64_t)pixels[c >> 32] << 40 |
+                 (uint64_t)pixels[(uint32_t)d] << 48 | (uint64_t)pixels[d >> 32] << 56;
+    __m128i texels = _mm_cvtsi64_si128((long long)t);
+    __m128i old = _mm_loadl_epi64((const __m128i*)dst);
+    __m128i is_key = _mm_cmpeq_epi8(texels, key);
+    _mm_storel_epi64((__m128i*)dst, _mm_or_si128(_mm_and_si128(is_key, old), _mm_andnot_si128(is_key, texels)));
+}
+
 // Eight texels per step: the indices are computed eight at a time with AVX2, the texels read
-// one byte each (hardware gathers are slower on the machines we measured) and stored as one
-// 64-bit word. Returns the pixels done, a multiple of 8; the caller finishes the rest.
+// one byte each (hardware gathers are slower on the machines we measured). Returns the pixels
+// done, a multiple of 8; the caller finishes the rest.
 template <bool KEYED>
 __attribute__((target("avx2"))) static int32_t run8_avx2(uint8_t* dst, const uint8_t* pixels, int32_t width,
                                                         int32_t u, int32_t v, int32_t du, int32_t dv, int32_t n,
@@ -256,21 +288,10 @@ __attribute__((target("avx2"))) static int32_t run8_avx2(uint8_t* dst, const uin
     const __m256i step_v = _mm256_set1_epi32((int32_t)((uint32_t)dv * 8u));
     const __m256i w = _mm256_set1_epi32(width);
     const __m128i k = _mm_set1_epi8((char)key);
-    alignas(32) int32_t ix[8];
     int32_t i = 0;
     for (; i + 8 <= n; i += 8) {
         __m256i idx = _mm256_add_epi32(_mm256_mullo_epi32(_mm256_srai_epi32(vv, 16), w), _mm256_srai_epi32(uu, 16));
-        _mm256_store_si256((__m256i*)ix, idx);
-        uint64_t t = (uint64_t)pixels[ix[0]] | (uint64_t)pixels[ix[1]] << 8 | (uint64_t)pixels[ix[2]] << 16 |
-                     (uint64_t)pixels[ix[3]] << 24 | (uint64_t)pixels[ix[4]] << 32 | (uint64_t)pixels[ix[5]] << 40 |
-                     (uint64_t)pixels[ix[6]] << 48 | (uint64_t)pixels[ix[7]] << 56;
-        __m128i texels = _mm_cvtsi64_si128((long long)t);
-        if (KEYED) {
-            __m128i old = _mm_loadl_epi64((const __m128i*)(dst + i));
-            __m128i is_key = _mm_cmpeq_epi8(texels, k);
-            texels = _mm_or_si128(_mm_and_si128(is_key, old), _mm_andnot_si128(is_key, texels));
-        }
-        _mm_storel_epi64((__m128i*)(dst + i), texels);
+        put8_avx2<KEYED>(dst + i, pixels, idx, k);
         uu = _mm256_add_epi32(uu, step_u);
         vv = _mm256_add_epi32(vv, step_v);
     }
@@ -300,21 +321,10 @@ __attribute__((target("avx2"))) static int32_t tiled8_avx2(uint8_t* dst, const u
     const __m256i step_u = _mm256_set1_epi32(du * 8), step_v = _mm256_set1_epi32(dv * 8);
     const __m256i w = _mm256_set1_epi32(width);
     const __m128i k = _mm_set1_epi8((char)key);
-    alignas(32) int32_t ix[8];
     int32_t i = 0;
     for (; i + 8 <= n; i += 8) {
         __m256i idx = _mm256_add_epi32(_mm256_mullo_epi32(_mm256_srai_epi32(vv, 16), w), _mm256_srai_epi32(uu, 16));
-        _mm256_store_si256((__m256i*)ix, idx);
-        uint64_t t = (uint64_t)pixels[ix[0]] | (uint64_t)pixels[ix[1]] << 8 | (uint64_t)pixels[ix[2]] << 16 |
-                     (uint64_t)pixels[ix[3]] << 24 | (uint64_t)pixels[ix[4]] << 32 | (uint64_t)pixels[ix[5]] << 40 |
-                     (uint64_t)pixels[ix[6]] << 48 | (uint64_t)pixels[ix[7]] << 56;
-        __m128i texels = _mm_cvtsi64_si128((long long)t);
-        if (KEYED) {
-            __m128i old = _mm_loadl_epi64((const __m128i*)(dst + i));
-            __m128i is_key = _mm_cmpeq_epi8(texels, k);
-            texels = _mm_or_si128(_mm_and_si128(is_key, old), _mm_andnot_si128(is_key, texels));
-        }
-        _mm_storel_epi64((__m128i*)(dst + i), texels);
+        put8_avx2<KEYED>(dst + i, pixels, idx, k);
         uu = into_tile(_mm256_add_epi32(uu, step_u), wv, wlast);
         vv = into_tile(_mm256_add_epi32(vv, step_v), hv, hlast);
     }
@@ -334,26 +344,15 @@ __attribute__((target("avx2"))) static int32_t tiled8_pow2_avx2(uint8_t* dst, co
     __m256i vv = _mm256_add_epi32(_mm256_set1_epi32(v), _mm256_mullo_epi32(lane, _mm256_set1_epi32(dv)));
     const __m256i step_u = _mm256_set1_epi32((int32_t)((uint32_t)du * 8u));
     const __m256i step_v = _mm256_set1_epi32((int32_t)((uint32_t)dv * 8u));
-    const __m256i wm = _mm256_set1_epi32(W - 1), hm = _mm256_set1_epi32(H - 1);
+    const __m256i wm = _mm256_set1_epi32(W - 1), hm = _mm256_set1_epi32((H - 1) & ~0xFFFF);
     const __m128i shift = _mm_cvtsi32_si128(16 - width_shift);
     const __m128i k = _mm_set1_epi8((char)key);
-    alignas(32) int32_t ix[8];
     int32_t i = 0;
     for (; i + 8 <= n; i += 8) {
         // Row start: (v >> 16) << width_shift, done as one shift of the masked integer part.
-        __m256i row = _mm256_srl_epi32(_mm256_andnot_si256(_mm256_set1_epi32(0xFFFF), _mm256_and_si256(vv, hm)), shift);
+        __m256i row = _mm256_srl_epi32(_mm256_and_si256(vv, hm), shift);
         __m256i idx = _mm256_add_epi32(row, _mm256_srli_epi32(_mm256_and_si256(uu, wm), 16));
-        _mm256_store_si256((__m256i*)ix, idx);
-        uint64_t t = (uint64_t)pixels[ix[0]] | (uint64_t)pixels[ix[1]] << 8 | (uint64_t)pixels[ix[2]] << 16 |
-                     (uint64_t)pixels[ix[3]] << 24 | (uint64_t)pixels[ix[4]] << 32 | (uint64_t)pixels[ix[5]] << 40 |
-                     (uint64_t)pixels[ix[6]] << 48 | (uint64_t)pixels[ix[7]] << 56;
-        __m128i texels = _mm_cvtsi64_si128((long long)t);
-        if (KEYED) {
-            __m128i old = _mm_loadl_epi64((const __m128i*)(dst + i));
-            __m128i is_key = _mm_cmpeq_epi8(texels, k);
-            texels = _mm_or_si128(_mm_and_si128(is_key, old), _mm_andnot_si128(is_key, texels));
-        }
-        _mm_storel_epi64((__m128i*)(dst + i), texels);
+        put8_avx2<KEYED>(dst + i, pixels, idx, k);
         uu = _mm256_add_epi32(uu, step_u);
         vv = _mm256_add_epi32(vv, step_v);
     }
@@ -436,16 +435,24 @@ static void tiled_row(const Texture* t, uint8_t* dst, int32_t u, int32_t v, int3
     int64_t su = 8 * (int64_t)std::abs(du), sv = 8 * (int64_t)std::abs(dv);
     bool pow2 = (t->width & (t->width - 1)) == 0 && (t->height & (t->height - 1)) == 0 && t->width <= 16384 &&
                 t->height <= 16384;
-    if (count >= 16 && pow2 && cpu_has_avx2()) {
+    if (count >= 8 && pow2 && cpu_has_avx2()) {
         int32_t shift = __builtin_ctz((uint32_t)t->width);
         int32_t done = keyed ? tiled8_pow2_avx2<true>(dst, t->pixels, shift, W, H, u, v, du, dv, count, key)
                              : tiled8_pow2_avx2<false>(dst, t->pixels, shift, W, H, u, v, du, dv, count, key);
-        dst += done;
-        count -= done;
-        u = (int32_t)(((int64_t)u + (int64_t)done * du) % W);
-        v = (int32_t)(((int64_t)v + (int64_t)done * dv) % H);
-        u = u < 0 ? u + W : u;
-        v = v < 0 ? v + H : v;
+        // The last few pixels under the same masks, in 32-bit wrapping arithmetic (exact, as
+        // the masks keep only bits below 2^30).
+        uint32_t uu = (uint32_t)u + (uint32_t)done * (uint32_t)du, vv = (uint32_t)v + (uint32_t)done * (uint32_t)dv;
+        uint32_t wm = (uint32_t)W - 1u, hm = ((uint32_t)H - 1u) & ~0xFFFFu;
+        int32_t row_shift = 16 - shift;
+        const uint8_t* px = t->pixels;
+        for (int32_t i = done; i < count; i++) {
+            uint8_t c = px[((vv & hm) >> row_shift) + ((uu & wm) >> 16)];
+            if (!keyed || c != key)
+                dst[i] = c;
+            uu += (uint32_t)du;
+            vv += (uint32_t)dv;
+        }
+        return;
     } else if (count >= 16 && su < W && sv < H && W <= (1 << 30) && H <= (1 << 30) && cpu_has_avx2()) {
         int32_t done = keyed ? tiled8_avx2<true>(dst, t->pixels, t->width, W, H, u, v, du, dv, count, key)
                              : tiled8_avx2<false>(dst, t->pixels, t->width, W, H, u, v, du, dv, count, key);
@@ -533,18 +540,26 @@ static void general_row(const Texture* t, uint8_t* dst, int32_t u, int32_t v, in
         // Classes first, without branches (0 skip, 1 blind, 2 keyed); a row has at most
         // SCREEN_WIDTH / CHUNK + 1 chunks.
         uint8_t cls[SCREEN_WIDTH / CHUNK + 2];
-        int32_t chunks = 0;
+        // Locals, not fields: the class stores are bytes and could alias them.
+        const int32_t width = t->width, height = t->height;
+        const int32_t tail_u = (CHUNK - 1) * du, tail_v = (CHUNK - 1) * dv;
+        const int32_t chunks = (end - first + CHUNK - 1) / CHUNK;
         int32_t cu = u0, cv = v0;
-        for (int32_t i = first; i < end; i += CHUNK, chunks++) {
-            int32_t n = std::min(CHUNK, end - i);
-            int32_t ub = cu + (n - 1) * du, vb = cv + (n - 1) * dv;
+        for (int32_t c = 0; c < chunks; c++) {
+            // The last chunk may be short: its last pixel is end - 1.
+            bool last = c == chunks - 1;
+            int32_t ub = cu + (last ? (end - 1 - first - c * CHUNK) * du : tail_u);
+            int32_t vb = cv + (last ? (end - 1 - first - c * CHUNK) * dv : tail_v);
             int32_t x0 = std::min(cu, ub) >> 19, x1 = (std::max(cu, ub) >> 19) + 1;
             int32_t y0 = std::min(cv, vb) >> 19, y1 = (std::max(cv, vb) >> 19) + 1;
-            int32_t f = cov[y1 * stride + x1] - cov[y0 * stride + x1] - cov[y1 * stride + x0] + cov[y0 * stride + x0];
-            int32_t area = (std::min(8 * x1, t->width) - 8 * x0) * (std::min(8 * y1, t->height) - 8 * y0);
-            cls[chunks] = (uint8_t)((f != 0) * (1 + (f != area)));
-            cu += n * du;
-            cv += n * dv;
+            const int32_t* r0 = cov + y0 * stride;
+            const int32_t* r1 = cov + y1 * stride;
+            int32_t f = (r1[x1] - r0[x1]) - (r1[x0] - r0[x0]);
+            int32_t area = (std::min(8 * x1, width) - 8 * x0) * (std::min(8 * y1, height) - 8 * y0);
+            cls[c] = (uint8_t)((f != 0) * (1 + (f != area)));
+            // Wrapping adds: past the last chunk the values are never used.
+            cu = (int32_t)((uint32_t)cu + (uint32_t)(CHUNK * du));
+            cv = (int32_t)((uint32_t)cv + (uint32_t)(CHUNK * dv));
         }
         // Neighbouring chunks of one class are drawn as one run.
         for (int32_t c = 0; c < chunks;) {
@@ -561,6 +576,35 @@ static void general_row(const Texture* t, uint8_t* dst, int32_t u, int32_t v, in
         return;
     }
     draw_run_any(texel_key, dst + first, t->pixels, t->width, u0, v0, du, dv, end - first, k8);
+}
+
+// Non-key texels in cell rows y0..y1-1 and cell columns x0..x1-1 of the coverage table.
+static inline int32_t coverage_count(const Texture* t, int32_t x0, int32_t x1, int32_t y0, int32_t y1)
+{
+    const int32_t* cov = t->coverage;
+    int32_t stride = ((t->width + 7) >> TEXTURE_CELL_SHIFT) + 1;
+    return cov[y1 * stride + x1] - cov[y0 * stride + x1] - cov[y1 * stride + x0] + cov[y0 * stride + x0];
+}
+
+// 1 when every texel a row of count pixels from (u, v) reads (the texture clamped to its edges)
+// is the coverage table's key. In the border mode the pixels outside read no texel at all.
+static bool row_is_clear(const Texture* t, int32_t u, int32_t v, int32_t du, int32_t dv, int32_t count)
+{
+    int64_t ue = u + (int64_t)(count - 1) * du, ve = v + (int64_t)(count - 1) * dv;
+    int64_t ulo = std::min<int64_t>(u, ue), uhi = std::max<int64_t>(u, ue);
+    int64_t vlo = std::min<int64_t>(v, ve), vhi = std::max<int64_t>(v, ve);
+    // A row whose coordinates leave the 32-bit range is left to the row drawer as it is.
+    if (ulo < INT32_MIN || uhi > INT32_MAX || vlo < INT32_MIN || vhi > INT32_MAX)
+        return false;
+    int64_t W = (int64_t)t->width << 16, H = (int64_t)t->height << 16;
+    if (t->wrap_mode != TEXTURE_WRAP_CLAMP && (uhi < 0 || ulo >= W || vhi < 0 || vlo >= H))
+        return true;
+    ulo = std::clamp<int64_t>(ulo, 0, W - 1);
+    uhi = std::clamp<int64_t>(uhi, 0, W - 1);
+    vlo = std::clamp<int64_t>(vlo, 0, H - 1);
+    vhi = std::clamp<int64_t>(vhi, 0, H - 1);
+    return coverage_count(t, (int32_t)(ulo >> 19), (int32_t)(uhi >> 19) + 1, (int32_t)(vlo >> 19),
+                          (int32_t)(vhi >> 19) + 1) == 0;
 }
 
 // The mapping shared by both drawers, resolved once per draw.
@@ -624,10 +668,20 @@ void draw_texture_rotozoom(const Camera* camera, const Texture* texture, int32_t
         }
         return;
     }
+    // A keyed draw with a coverage table for this key skips rows with nothing to draw at the
+    // cost of one table lookup: in the border and clamp modes every texel a row reads, inside
+    // or clamped, lies in the texture box between its two ends, so when that box holds only key
+    // texels the row leaves the back buffer as it is.
+    uint32_t mode = texture->wrap_mode;
+    bool skip_rows = key >= 0 && key <= 255 && texture->coverage && texture->coverage_key == key &&
+                     mode != TEXTURE_WRAP_REPEAT && mode != TEXTURE_WRAP_REPEAT_X && mode != TEXTURE_WRAP_REPEAT_Y;
+    int32_t count = camera->clip_width;
     for (int32_t row = 0; row < camera->clip_height; row++, dst += SCREEN_WIDTH) {
         int32_t u = (int32_t)(uint32_t)(u0 + (int64_t)row * m.s);
         int32_t v = (int32_t)(uint32_t)(v0 + (int64_t)row * m.c);
-        general_row(texture, dst, u, v, du, dv, camera->clip_width, key);
+        if (skip_rows && row_is_clear(texture, u, v, du, dv, count))
+            continue;
+        general_row(texture, dst, u, v, du, dv, count, key);
     }
 }
 

@@ -55,6 +55,32 @@ void add_ratio(benchmark::State& state, double seconds, int64_t pixels_per_itera
     state.counters["vs_memcpy"] = rate / memcpy_rate();
 }
 
+// Pixels per second of the best of 20 timed bursts of draws, measured exactly as the memcpy
+// reference is: on a shared machine the mean suffers from whatever else runs, the best burst
+// of both sides compares like with like.
+template <typename Draw>
+double best_rate(Draw draw)
+{
+    auto t0 = std::chrono::steady_clock::now();
+    draw();
+    benchmark::ClobberMemory();
+    double once = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    int reps = std::max(1, std::min(4000, (int)(2e-3 / std::max(once, 1e-7))));
+    double best = 0;
+    for (int trial = 0; trial < 20; trial++) {
+        t0 = std::chrono::steady_clock::now();
+        for (int i = 0; i < reps; i++) {
+            draw();
+            benchmark::ClobberMemory();
+        }
+        double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        best = std::max(best, reps * (double)SCREEN_BYTES / s);
+    }
+    return best;
+}
+
+// vs_memcpy: the run's mean rate over the best memcpy rate (the stricter figure);
+// best_vs_memcpy: best burst against best burst.
 template <typename Draw>
 void run(benchmark::State& state, Draw draw)
 {
@@ -67,6 +93,9 @@ void run(benchmark::State& state, Draw draw)
     double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     report(state, SCREEN_BYTES);
     add_ratio(state, s, SCREEN_BYTES);
+    double best = best_rate(draw);
+    state.counters["best_Mpix_per_s"] = best / 1e6;
+    state.counters["best_vs_memcpy"] = best / memcpy_rate();
 }
 
 void make_tiles(Texture* t)
@@ -77,8 +106,40 @@ void make_tiles(Texture* t)
     texture_set_wrap(t, TEXTURE_WRAP_REPEAT, 0);
 }
 
-// A 640x480 overlay, about 95% transparent: a dozen opaque blobs and 150 scattered specks.
+// A 640x480 overlay as scenes use one: mostly transparent, with sprites and labels spread
+// over it. One object per 80x80 cell at a jittered place, alternately a solid disc (radius
+// 14..21) and a line of 5x7 letters; about 10% of the texels are opaque.
 void make_overlay(Texture* t, int32_t key)
+{
+    texture_create(t, 640, 480);
+    std::memset(t->pixels, key, 640 * 480);
+    for (int cell = 0; cell < 48; cell++) {
+        uint32_t h = hash32((uint32_t)cell, 99);
+        int oy = (cell / 8) * 80 + 4 + (int)((h >> 8) % 24);
+        if ((cell + cell / 8) % 2 == 0) {
+            int ox = (cell % 8) * 80 + 4 + (int)(h % 24);
+            int r = 14 + (int)((h >> 16) % 8), bx = ox + r, by = oy + r;
+            for (int y = by - r; y < by + r; y++)
+                for (int x = bx - r; x < bx + r; x++)
+                    if ((x - bx) * (x - bx) + (y - by) * (y - by) < r * r)
+                        t->pixels[y * 640 + x] = (uint8_t)(100 + ((x + y) & 31));
+        } else {
+            int ox = (cell % 8) * 80 + 2 + (int)(h % 8), letters = 7 + (int)((h >> 16) % 5);
+            for (int l = 0; l < letters; l++) {
+                uint32_t shape = hash32((uint32_t)(cell * 16 + l), 5);
+                for (int y = 0; y < 7; y++)
+                    for (int x = 0; x < 5; x++)
+                        if ((shape >> ((y * 5 + x) % 32)) & 1)
+                            t->pixels[(oy + y) * 640 + ox + l * 6 + x] = 15;
+            }
+        }
+    }
+    texture_set_wrap(t, TEXTURE_WRAP_BORDER, 0);
+}
+
+// The overlay a coverage table likes least: 12 blobs plus 150 single texels scattered over the
+// whole plane, each of which makes the chunks around it need a key test per pixel.
+void make_speckled_overlay(Texture* t, int32_t key)
 {
     texture_create(t, 640, 480);
     std::memset(t->pixels, key, 640 * 480);
@@ -93,6 +154,15 @@ void make_overlay(Texture* t, int32_t key)
     for (int s = 0; s < 150; s++)
         t->pixels[hash32((uint32_t)s, 7) % (640 * 480)] = 200;
     texture_set_wrap(t, TEXTURE_WRAP_BORDER, 0);
+}
+
+// Fraction of texels different from the key.
+double opaque_share(const Texture& t, int32_t key)
+{
+    int64_t n = 0;
+    for (int i = 0; i < t.width * t.height; i++)
+        n += t.pixels[i] != (uint8_t)key;
+    return (double)n / ((double)t.width * t.height);
 }
 
 void BM_memcpy(benchmark::State& state)
@@ -126,18 +196,22 @@ void BM_rotozoom_rotated(benchmark::State& state)
     texture_free(&t);
 }
 
-void overlay(benchmark::State& state, bool coverage, int32_t zoom, int32_t angle)
+void overlay(benchmark::State& state, bool coverage, int32_t zoom, int32_t angle, bool speckled = false)
 {
     alloc_back_buffer();
     std::memset(back_buffer, 3, SCREEN_BYTES);
     Texture t;
-    make_overlay(&t, 0);
+    if (speckled)
+        make_speckled_overlay(&t, 0);
+    else
+        make_overlay(&t, 0);
     if (coverage)
         texture_build_coverage(&t, 0);
     Camera cam;
     camera_init(&cam);
     camera_set_view(&cam, 320, 240, zoom, angle);
     run(state, [&] { draw_texture_rotozoom(&cam, &t, 256, 0); });
+    state.counters["opaque"] = opaque_share(t, 0);
     texture_free(&t);
 }
 
@@ -159,6 +233,8 @@ void BM_overlay_empty_coverage_zoom300(benchmark::State& state)
 void BM_overlay_keyed_zoom300(benchmark::State& state) { overlay(state, false, 300, 0); }
 void BM_overlay_keyed_coverage_zoom300(benchmark::State& state) { overlay(state, true, 300, 0); }
 void BM_overlay_keyed_zoom300_angle40(benchmark::State& state) { overlay(state, false, 300, 40); }
+void BM_overlay_speckled_keyed_zoom300(benchmark::State& state) { overlay(state, false, 300, 0, true); }
+void BM_overlay_speckled_keyed_coverage_zoom300(benchmark::State& state) { overlay(state, true, 300, 0, true); }
 void BM_overlay_keyed_coverage_zoom300_angle40(benchmark::State& state) { overlay(state, true, 300, 40); }
 
 // Half the screen already drawn in runs of 40 pixels; the texture is all colour 0, so the
@@ -188,6 +264,8 @@ BENCHMARK(BM_overlay_empty_coverage_zoom300);
 BENCHMARK(BM_overlay_keyed_coverage_zoom300);
 BENCHMARK(BM_overlay_keyed_zoom300_angle40);
 BENCHMARK(BM_overlay_keyed_coverage_zoom300_angle40);
+BENCHMARK(BM_overlay_speckled_keyed_zoom300);
+BENCHMARK(BM_overlay_speckled_keyed_coverage_zoom300);
 BENCHMARK(BM_under);
 
 }  // namespace

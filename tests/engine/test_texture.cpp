@@ -204,6 +204,48 @@ TEST(Texture, CoverageTableNeverChangesThePicture)
     }
 }
 
+// Sparse overlays, where whole rows read only key texels and are passed over with one table
+// lookup: in every wrap mode (the clamp mode's edges included, the repeating ones drawn in
+// full) the picture is the screen mapping's, pixel for pixel.
+TEST(Texture, SparseOverlayWithCoverageMatchesTheMapping)
+{
+    need_back_buffer();
+    TestRandom rnd(41);
+    std::vector<uint8_t> before(SCREEN_BYTES);
+    for (int trial = 0; trial < 120; trial++) {
+        Texture t;
+        ASSERT_EQ(texture_create(&t, rnd.range(8, 400), rnd.range(8, 300)), 0);
+        int32_t key = rnd.range(0, 2);
+        std::memset(t.pixels, key, (size_t)t.width * t.height);
+        // A few small objects, one of them often on an edge so that clamped rows read it.
+        for (int b = 0; b < 3; b++) {
+            int bx = b == 0 && trial % 2 ? 0 : rnd.range(0, t.width - 1);
+            int by = b == 0 && trial % 3 == 0 ? t.height - 1 : rnd.range(0, t.height - 1);
+            int bw = rnd.range(1, 12), bh = rnd.range(1, 6);
+            for (int y = by; y < by + bh && y < t.height; y++)
+                for (int x = bx; x < bx + bw && x < t.width; x++)
+                    t.pixels[y * t.width + x] = (uint8_t)(rnd.next() % 3 ? 100 + (x & 7) : key);
+        }
+        texture_set_wrap(&t, (uint32_t)(trial % 6), rnd.range(0, 255));
+        ASSERT_EQ(texture_build_coverage(&t, key), 0);
+        Camera cam;
+        camera_init(&cam);
+        camera_set_clip(&cam, rnd.range(-10, 100), rnd.range(-10, 80), rnd.range(1, 330), rnd.range(1, 210));
+        int32_t angle = rnd.next() % 2 ? rnd.range(-1024, 1024) : 256 * rnd.range(0, 3);
+        camera_set_view(&cam, rnd.range(-200, t.width + 200), rnd.range(-200, t.height + 200), rnd.range(32, 2048),
+                        angle);
+        for (int i = 0; i < SCREEN_BYTES; i++)
+            before[i] = (uint8_t)(i * 13);
+        std::memcpy(back_buffer, before.data(), SCREEN_BYTES);
+        std::vector<uint8_t> want = reference_draw(cam, t, 256, key, before.data());
+        draw_texture_rotozoom(&cam, &t, 256, key);
+        ASSERT_EQ(first_difference(back_buffer, want.data()), "")
+            << "trial " << trial << " mode " << t.wrap_mode << " size " << t.width << "x" << t.height << " zoom "
+            << cam.zoom << " angle " << cam.angle;
+        texture_free(&t);
+    }
+}
+
 TEST(Texture, CoverageCountsNonKeyTexels)
 {
     Texture t;
