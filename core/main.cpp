@@ -9,14 +9,11 @@
 #include "core/sequencer.h"
 #include "audio/mixer.h"
 #include "gfx/palette.h"
+#include "recorder/recorder.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
-
-const char* const recording_result_texts[5] = {
-    "termine", "impossible de creer le fichier", "memoire insuffisante",
-    "erreur d'ecriture (disque plein ?)", "limite de 2 Go atteinte, fichier ferme"};
 
 namespace {
 
@@ -29,6 +26,7 @@ void format_frame_report(unsigned long frames, char* out, unsigned long size) {
 }
 
 void shutdown_all() {
+  recorder_close();
   sound_shutdown();
   set_pre_present_hook(nullptr);
   set_tick_hook(nullptr);
@@ -53,6 +51,14 @@ int show_main(int argc, char** argv) {
   if (recording) sound_init_for_recording();
   else sound_init();
   set_pre_present_hook(sound_pump);
+  if (recording) {
+    if (program_options.time_limit != 0) {
+      time_limit_set = 1;
+      recorder_set_time_limit(program_options.time_limit * 70, program_options.fade_length * 70);
+    }
+    recorder_result = recorder_open(program_options.output_path, program_options.recorder_flags);
+    if (recorder_result != 0) quit_requested = 1;
+  }
 
   scene_set_end_callback(advance_scene);
   scene_pos = 0;
@@ -62,6 +68,10 @@ int show_main(int argc, char** argv) {
     if (quit_requested) break;
     uint32_t noted = tick_count;
     scene_run();
+    if (recording) {
+      recorder_capture_frame();
+      continue;
+    }
     sound_pump();
     if (quit_requested) continue;
     if (tick_count == noted) wait_next_tick(noted);
@@ -69,11 +79,10 @@ int show_main(int argc, char** argv) {
 
   shutdown_all();
   if (!recording) return 0;
-  int code = recorder_result;
-  if (code < 0 || code > 4) code = 3;
-  std::printf("Enregistrement %s : %s\n", program_options.output_path, recording_result_texts[code]);
+  int code = recorder_result != 0 ? recorder_result : recorder_status();
+  std::printf("Enregistrement %s : %s\n", program_options.output_path, recorder_result_text(code));
   char line[64];
-  format_frame_report(0, line, sizeof line);
+  format_frame_report(recorder_frame_count(), line, sizeof line);
   std::fputs(line, stdout);
   return code == 0 ? 0 : 1;
 }

@@ -6,4 +6,3 @@ int show_main(int argc, char** argv);
 void shutdown_all();
 // The report's second line for n recorded frames: "%lu images, %lu,%02lu s\n".
 void format_frame_report(unsigned long frames, char* out, unsigned long size);
-extern const char* const recording_result_texts[5];

@@ -1,5 +1,7 @@
 // Command-line words and m:ss times.
+#include "core/main.h"
 #include "core/options.h"
+#include "recorder/recorder.h"
 
 #include <gtest/gtest.h>
 
@@ -64,4 +66,19 @@ TEST(ParseOptions, Table) {
     EXPECT_EQ(o.fade_length, c.fade) << words;
     EXPECT_EQ(o.idle, c.idle) << words;
   }
+}
+
+TEST(RecordingReport, FrameLineAndResultTexts) {
+  struct Case { unsigned long frames; const char* line; };
+  const Case cases[] = {{1000, "1000 images, 14,28 s\n"}, {0, "0 images, 0,00 s\n"},
+                        {24975, "24975 images, 356,78 s\n"}, {69, "69 images, 0,98 s\n"}};
+  for (const Case& c : cases) {
+    char line[64];
+    format_frame_report(c.frames, line, sizeof line);
+    EXPECT_STREQ(line, c.line);
+  }
+  EXPECT_STREQ(recorder_result_text(0), "termine");
+  EXPECT_STREQ(recorder_result_text(4), "limite de 2 Go atteinte, fichier ferme");
+  EXPECT_STREQ(recorder_result_text(7), "erreur d'ecriture (disque plein ?)");
+  EXPECT_STREQ(recorder_result_text(-1), "erreur d'ecriture (disque plein ?)");
 }

@@ -42,3 +42,22 @@ TEST_P(Program, HeadlessEndsOnEscByte) {
 
 // Idling between ticks, and spinning on the tick counter (interrupts still arrive).
 INSTANTIATE_TEST_SUITE_P(IdleAndSpin, Program, ::testing::Values("", "/NOIDLE"));
+
+// A recording's two report lines and its exit code, from the real program.
+TEST(ProgramRecording, ReportLines) {
+  struct Case { const char* words; const char* report; int exit_code; };
+  const Case cases[] = {
+      {"/REC one.avi /FAST /TIME 0:01", "Enregistrement one.avi : termine\n70 images, 1,00 s\n", 0},
+      {"/rec nodir/x.avi", "Enregistrement nodir/x.avi : impossible de creer le fichier\n0 images, 0,00 s\n", 1},
+  };
+  std::string dir = testing::TempDir();
+  for (const Case& c : cases) {
+    std::string out = dir + "/report.txt";
+    std::string command = "cd " + dir + " && DEMO_VIDEO=none DEMO_AUDIO=none timeout 120 " DEMO_BUILD_DIR "/demo " +
+                          c.words + " </dev/null >" + out;
+    int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), c.exit_code) << c.words;
+    EXPECT_EQ(slurp(out), c.report) << c.words;
+  }
+}

@@ -10,7 +10,10 @@
 
 namespace {
 
-std::string dir() { return ::testing::TempDir(); }
+// ctest runs the tests of this file side by side: each keeps its files apart by its name.
+std::string dir() {
+  return ::testing::TempDir() + ::testing::UnitTest::GetInstance()->current_test_info()->name() + "_";
+}
 
 // A complete set of 256 glyphs of width x height, every row clear.
 std::string art(int width, int height) {
