@@ -1,0 +1,90 @@
+// The real program recording headless: /REC with /TIME and /FAST, a file that cannot be
+// created, and Esc during a paced recording; the two report lines, the exit code, and the file
+// as ffprobe and ffmpeg see it.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+
+#include "tests/recorder/ffmpeg_util.h"
+#include "tests/recorder/recorder_test_util.h"
+
+using namespace rectest;
+
+namespace {
+
+struct ProgramRun {
+  int exit_code;
+  std::string out;
+};
+
+// Runs the program headless in the temporary folder; with esc_after_ms > 0 an Esc byte goes to
+// its input after that long.
+ProgramRun run_program(const std::string& args, int esc_after_ms = 0) {
+  std::string dir = ::testing::TempDir();
+  std::string out = temp_path("program_stdout.txt");
+  std::string command = "cd " + dir + " && DEMO_VIDEO=none DEMO_AUDIO=none timeout 120 " DEMO_BUILD_DIR
+                        "/demo " + args + " >" + out + " 2>&1";
+  FILE* pipe = popen(command.c_str(), "w");
+  ProgramRun run{-1, ""};
+  if (!pipe) return run;
+  if (esc_after_ms > 0) {
+    usleep(useconds_t(esc_after_ms) * 1000);
+    fputc(0x1B, pipe);
+    fflush(pipe);
+  }
+  int status = pclose(pipe);
+  if (WIFEXITED(status)) run.exit_code = WEXITSTATUS(status);
+  std::vector<uint8_t> text = read_file(out);
+  run.out.assign(text.begin(), text.end());
+  remove(out.c_str());
+  return run;
+}
+
+// A file name of the program's own (relative: a word starting with / would be an option) and
+// the path where it lands, in the temporary folder the program runs in.
+std::string local_name(const char* name) { return "rec" + std::to_string(getpid()) + name; }
+std::string in_temp(const std::string& name) { return ::testing::TempDir() + "/" + name; }
+
+}  // namespace
+
+TEST(ProgramRecording, TimeLimitedFastRecording) {
+  std::string name = local_name("timed.avi"), file = in_temp(name);
+  ProgramRun run = run_program("/REC " + name + " /FAST /TIME 0:03 /FADE 1");
+  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_EQ(run.out, "Enregistrement " + name + " : termine\n210 images, 3,00 s\n");
+  std::vector<uint8_t> bytes = read_file(file);
+  ASSERT_GT(bytes.size(), 326u);
+  EXPECT_EQ(u32(bytes, 48), 210u);
+  EXPECT_EQ(u32(bytes, 264), 210u * 315);
+  if (have_ffmpeg()) check_streams(file, 210);
+  remove(file.c_str());
+}
+
+TEST(ProgramRecording, FileThatCannotBeCreated) {
+  ProgramRun run = run_program("/rec nodir\\\\sub\\\\out.avi /fast");
+  EXPECT_EQ(run.exit_code, 1);
+  EXPECT_EQ(run.out, "Enregistrement nodir\\sub\\out.avi : impossible de creer le fichier\n"
+                     "0 images, 0,00 s\n");
+}
+
+// Paced at real time, Esc ends the recording after about a second: a valid file, "termine".
+TEST(ProgramRecording, EscDuringAPacedRecording) {
+  std::string name = local_name("esc.avi"), file = in_temp(name);
+  ProgramRun run = run_program("/REC " + name, 1000);
+  EXPECT_EQ(run.exit_code, 0);
+  std::string head = "Enregistrement " + name + " : termine\n";
+  ASSERT_EQ(run.out.substr(0, head.size()), head) << run.out;
+  unsigned long frames = strtoul(run.out.c_str() + head.size(), nullptr, 10);
+  EXPECT_GT(frames, 20u);
+  EXPECT_LT(frames, 1000u);
+  std::vector<uint8_t> bytes = read_file(file);
+  ASSERT_GT(bytes.size(), 326u);
+  EXPECT_EQ(u32(bytes, 4), bytes.size() - 8);
+  EXPECT_EQ(u32(bytes, 48), frames);
+  EXPECT_EQ(read_index(bytes).size(), 2 * frames);
+  if (have_ffmpeg()) check_streams(file, unsigned(frames));
+  remove(file.c_str());
+}
