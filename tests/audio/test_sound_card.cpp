@@ -11,6 +11,7 @@
 #include "platform/sb16.h"
 #include "tests/audio/sound_support.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -249,6 +250,40 @@ TEST(SoundCard, PlayPositionAtTheWrap) {
   }
 }
 
+// Count readings served one byte at a time (low, then high) in place of channel 5's counter.
+std::vector<uint16_t> fake_counts;
+size_t fake_byte = 0;
+uint8_t fake_count_read(uint16_t, MachineTime) {
+  uint16_t c = fake_counts[std::min(fake_byte / 2, fake_counts.size() - 1)];
+  uint8_t b = (fake_byte & 1) ? uint8_t(c >> 8) : uint8_t(c);
+  ++fake_byte;
+  return b;
+}
+
+// A reading is trusted once it agrees with the one before it within 16; after four more the
+// last one is taken as it is.
+TEST(SoundCard, PlayPositionRereadsATornCount) {
+  struct Case {
+    std::vector<uint16_t> readings;
+    uint32_t position;
+  };
+  const Case cases[] = {
+      {{0x1234, 0x0F00, 0x0F05}, (8191 - 0x0F05) * 2},
+      {{0x0F00, 0x0F0F}, (8191 - 0x0F0F) * 2},
+      {{0x0100, 0x0200, 0x0300, 0x0400, 0x0500, 0x0010}, (8191 - 0x0500) * 2},
+  };
+  for (const Case& c : cases) {
+    start_machine("A220 I5 D1 H5");
+    ASSERT_EQ(sound_init(), 0);
+    fake_counts = c.readings;
+    fake_byte = 0;
+    machine_map_ports(0xC6, 0xC6, fake_count_read, nullptr);
+    EXPECT_EQ(sb_play_position(), c.position);
+    EXPECT_EQ(fake_byte, 2 * std::min<size_t>(c.readings.size(), 5));
+    sound_shutdown();
+  }
+}
+
 // Every reading while the controller runs round the ring several times stays inside it.
 TEST(SoundCard, PositionsStayInsideTheRing) {
   start_machine("A220 I5 D1 H5");
@@ -274,8 +309,13 @@ TEST(SoundCard, PositionsStayInsideTheRing) {
 TEST(SoundCard, BufferAvoidsA64KLine) {
   start_machine(nullptr, false);
   uint16_t segment = 0, selector = 0;
-  // Push the next block up to 1E000h, so that its first 16384 bytes would cross 20000h.
-  ASSERT_EQ(dpmi_alloc_dos_memory((0x1E000 - 0x10000) / 16, &segment, &selector), 0);
+  // Where the arena's first free block lies, then a pad that pushes the next block up to
+  // 1E000h, so that its first 16384 bytes would cross 20000h.
+  ASSERT_EQ(dpmi_alloc_dos_memory(1, &segment, &selector), 0);
+  ASSERT_EQ(dpmi_free_dos_memory(selector), 0);
+  uint32_t first = uint32_t(segment) * 16;
+  ASSERT_LT(first, 0x1E000u);
+  ASSERT_EQ(dpmi_alloc_dos_memory((0x1E000 - first) / 16, &segment, &selector), 0);
   uint32_t chosen = 0, base = 0;
   uint32_t r = dma_buffer_alloc(16384, &chosen, &base);
   ASSERT_EQ(base, 0x1E000u);
