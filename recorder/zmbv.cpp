@@ -19,7 +19,8 @@ int zmbv_alloc() {
   z.previous = static_cast<uint8_t*>(calloc(ZMBV_FRAME_BYTES, 1));
   z.rows[0] = static_cast<uint8_t*>(calloc(ZMBV_ROW_BYTES, 1));
   z.rows[1] = static_cast<uint8_t*>(calloc(ZMBV_ROW_BYTES, 1));
-  if (!z.current || !z.previous || !z.rows[0] || !z.rows[1]) {
+  z.last_frame8 = static_cast<uint8_t*>(calloc(ZMBV_WIDTH * ZMBV_HEIGHT, 1));
+  if (!z.current || !z.previous || !z.rows[0] || !z.rows[1] || !z.last_frame8) {
     zmbv_free();
     return 0;
   }
@@ -32,12 +33,45 @@ void zmbv_free() {
   free(z.previous);
   free(z.rows[0]);
   free(z.rows[1]);
+  free(z.last_frame8);
   z = ZmbvEncoder{};
 }
 
-void zmbv_swap_frames() { std::swap(zmbv_encoder.current, zmbv_encoder.previous); }
+static int block_rows(int by) {
+  int rows = ZMBV_HEIGHT - by * ZMBV_BLOCK;
+  return rows < ZMBV_BLOCK ? rows : ZMBV_BLOCK;  // the bottom block row has 8
+}
+
+constexpr uint32_t BLOCK_ROW_BYTES = ZMBV_BLOCK * 4;  // 64
+
+static uint32_t block_start(int by, int bx) {
+  return uint32_t(by * ZMBV_BLOCK) * ZMBV_ROW_BYTES + uint32_t(bx) * BLOCK_ROW_BYTES;
+}
+
+// Copies the 32-bit pixels of one block from one frame to another.
+static void copy_block(uint8_t* to, const uint8_t* from, int by, int bx) {
+  uint32_t start = block_start(by, bx);
+  for (int r = 0; r < block_rows(by); r++) {
+    uint32_t at = start + uint32_t(r) * ZMBV_ROW_BYTES;
+    memcpy(to + at, from + at, BLOCK_ROW_BYTES);
+  }
+}
+
+void zmbv_swap_frames() {
+  ZmbvEncoder& z = zmbv_encoder;
+  if (z.partial) {
+    // `previous` already holds every block that did not change.
+    for (int b = 0; b < ZMBV_BLOCKS_X * ZMBV_BLOCKS_Y; b++)
+      if (z.changed8[b]) copy_block(z.previous, z.current, b / ZMBV_BLOCKS_X, b % ZMBV_BLOCKS_X);
+    z.partial = 0;
+  } else {
+    std::swap(z.current, z.previous);
+  }
+  z.last_valid = 1;
+}
 
 void zmbv_convert_frame(const uint8_t* frame8, const uint8_t* palette, uint32_t level) {
+  ZmbvEncoder& z = zmbv_encoder;
   uint32_t table[256];
   uint8_t* entry = reinterpret_cast<uint8_t*>(table);
   for (int i = 0; i < 256; i++) {
@@ -48,13 +82,31 @@ void zmbv_convert_frame(const uint8_t* frame8, const uint8_t* palette, uint32_t 
     }
     entry[i * 4 + 3] = 0;
   }
-  uint8_t* out = zmbv_encoder.current;
-  for (int p = 0; p < ZMBV_WIDTH * ZMBV_HEIGHT; p++) memcpy(out + p * 4, &table[frame8[p]], 4);
-}
-
-static int block_rows(int by) {
-  int rows = ZMBV_HEIGHT - by * ZMBV_BLOCK;
-  return rows < ZMBV_BLOCK ? rows : ZMBV_BLOCK;  // the bottom block row has 8
+  uint8_t* out = z.current;
+  z.partial = z.last_valid && memcmp(table, z.last_table, sizeof table) == 0;
+  if (z.partial) {
+    for (int by = 0; by < ZMBV_BLOCKS_Y; by++) {
+      for (int bx = 0; bx < ZMBV_BLOCKS_X; bx++) {
+        int changed = 0;
+        for (int r = 0; r < block_rows(by) && !changed; r++) {
+          int at = (by * ZMBV_BLOCK + r) * ZMBV_WIDTH + bx * ZMBV_BLOCK;
+          changed = memcmp(frame8 + at, z.last_frame8 + at, ZMBV_BLOCK) != 0;
+        }
+        z.changed8[by * ZMBV_BLOCKS_X + bx] = uint8_t(changed);
+        if (!changed) continue;
+        for (int r = 0; r < block_rows(by); r++) {
+          int at = (by * ZMBV_BLOCK + r) * ZMBV_WIDTH + bx * ZMBV_BLOCK;
+          for (int x = 0; x < ZMBV_BLOCK; x++) memcpy(out + (at + x) * 4, &table[frame8[at + x]], 4);
+        }
+      }
+    }
+  } else {
+    for (int p = 0; p < ZMBV_WIDTH * ZMBV_HEIGHT; p++) memcpy(out + p * 4, &table[frame8[p]], 4);
+    memcpy(z.last_table, table, sizeof table);
+  }
+  memcpy(z.last_frame8, frame8, ZMBV_WIDTH * ZMBV_HEIGHT);
+  // Until the swap, `previous` is still the frame before this one.
+  z.last_valid = 0;
 }
 
 static void encode_key() {
@@ -66,9 +118,16 @@ static void encode_key() {
       16, 16,      // block size
       0x78, 0x01,  // zlib header: 32 KB window, fastest level
   };
+  ZmbvEncoder& z = zmbv_encoder;
+  if (z.partial) {
+    // A key frame needs the whole picture: take the unchanged blocks from the previous frame.
+    for (int b = 0; b < ZMBV_BLOCKS_X * ZMBV_BLOCKS_Y; b++)
+      if (!z.changed8[b]) copy_block(z.current, z.previous, b / ZMBV_BLOCKS_X, b % ZMBV_BLOCKS_X);
+    z.partial = 0;
+  }
   for (uint8_t b : header) deflate_put_byte(b);
   deflate_begin_fixed_block();
-  const uint8_t* frame = zmbv_encoder.current;
+  const uint8_t* frame = z.current;
   for (int y = 0; y < ZMBV_HEIGHT; y++) {
     const uint8_t* row = frame + y * ZMBV_ROW_BYTES;
     deflate_compress_buffer(row, y > 0 ? row - ZMBV_ROW_BYTES : nullptr, ZMBV_ROW_BYTES);
@@ -77,14 +136,15 @@ static void encode_key() {
 
 static void encode_delta() {
   ZmbvEncoder& z = zmbv_encoder;
-  constexpr uint32_t BLOCK_ROW_BYTES = ZMBV_BLOCK * 4;  // 64
   deflate_put_byte(0x00);  // delta frame, no palette
   deflate_begin_fixed_block();
   uint8_t table[ZMBV_TABLE_BYTES];
   memset(table, 0, sizeof table);
   for (int by = 0; by < ZMBV_BLOCKS_Y; by++) {
     for (int bx = 0; bx < ZMBV_BLOCKS_X; bx++) {
-      uint32_t start = uint32_t(by * ZMBV_BLOCK) * ZMBV_ROW_BYTES + uint32_t(bx) * BLOCK_ROW_BYTES;
+      // Same indices in the same colours: the block cannot have changed.
+      if (z.partial && !z.changed8[by * ZMBV_BLOCKS_X + bx]) continue;
+      uint32_t start = block_start(by, bx);
       for (int r = 0; r < block_rows(by); r++) {
         uint32_t at = start + uint32_t(r) * ZMBV_ROW_BYTES;
         if (memcmp(z.current + at, z.previous + at, BLOCK_ROW_BYTES) != 0) {
@@ -99,7 +159,7 @@ static void encode_delta() {
   for (int by = 0; by < ZMBV_BLOCKS_Y; by++) {
     for (int bx = 0; bx < ZMBV_BLOCKS_X; bx++) {
       if (!table[(by * ZMBV_BLOCKS_X + bx) * 2]) continue;
-      uint32_t start = uint32_t(by * ZMBV_BLOCK) * ZMBV_ROW_BYTES + uint32_t(bx) * BLOCK_ROW_BYTES;
+      uint32_t start = block_start(by, bx);
       const uint8_t* reference = nullptr;
       for (int r = 0; r < block_rows(by); r++) {
         uint32_t at = start + uint32_t(r) * ZMBV_ROW_BYTES;

@@ -180,8 +180,58 @@ TEST(Zmbv, PaletteConversionLevels) {
   zmbv_free();
 }
 
-// Pictures of every density, inflated with zlib and rebuilt from the block table and XOR rows,
-// give back every converted frame: the staging buffer's boundaries fall everywhere in them.
+// Inflates a recording's video with zlib, rebuilds each picture from the block tables and XOR
+// rows, and compares it with the conversion of the frame that went in. Returns the number of
+// blocks each delta marked as changed.
+std::vector<int> check_round_trip(const std::vector<std::vector<uint8_t>>& frames, const std::vector<uint8_t>& palette) {
+  std::vector<int> marked;
+  std::vector<Chunk> chunks = record(frames, palette);
+  EXPECT_EQ(chunks.size(), 2 * frames.size());
+  if (chunks.size() != 2 * frames.size()) return marked;
+  ZmbvInflater z;
+  std::vector<uint8_t> picture(256000), out;
+  for (size_t n = 0; n < frames.size(); n++) {
+    EXPECT_TRUE(z.feed(chunks[2 * n].data, &out)) << n;
+    if (n % 300 == 0) {
+      EXPECT_EQ(out.size(), 256000u);
+      if (out.size() != 256000u) return marked;
+      picture = out;
+      marked.push_back(-1);
+    } else {
+      EXPECT_GE(out.size(), 520u);
+      if (out.size() < 520u) return marked;
+      size_t at = 520;
+      int count = 0;
+      for (int b = 0; b < 260; b++) {
+        if (!out[b * 2]) continue;
+        count++;
+        int bx = b % 20, by = b / 20, rows = by == 12 ? 8 : 16;
+        for (int r = 0; r < rows; r++, at += 64) {
+          if (at + 64 > out.size()) {
+            ADD_FAILURE() << "frame " << n << " ends inside its XOR rows";
+            return marked;
+          }
+          for (int i = 0; i < 64; i++) picture[(by * 16 + r) * 1280 + bx * 64 + i] ^= out[at + i];
+        }
+      }
+      EXPECT_EQ(at, out.size()) << n;
+      marked.push_back(count);
+    }
+    for (int p = 0; p < 64000; p++) {
+      const uint8_t* e = &palette[frames[n][p] * 3];
+      const uint8_t want[4] = {uint8_t(e[2] << 2 | e[2] >> 4), uint8_t(e[1] << 2 | e[1] >> 4),
+                               uint8_t(e[0] << 2 | e[0] >> 4), 0};
+      if (memcmp(&picture[p * 4], want, 4) != 0) {
+        ADD_FAILURE() << "frame " << n << " pixel " << p;
+        return marked;
+      }
+    }
+  }
+  return marked;
+}
+
+// Pictures of every density give back every converted frame: the staging buffer's boundaries
+// fall everywhere in them.
 TEST(Zmbv, ZlibRoundTripOfMixedPictures) {
   std::vector<std::vector<uint8_t>> frames;
   uint32_t seed = 12345;
@@ -194,36 +244,35 @@ TEST(Zmbv, ZlibRoundTripOfMixedPictures) {
     }
     frames.push_back(f);
   }
-  std::vector<uint8_t> palette = grey_palette();
+  std::vector<uint8_t> palette(768);
   for (int i = 0; i < 768; i++) palette[i] = uint8_t((i * 11) & 63);
-  std::vector<Chunk> chunks = record(frames, palette);
-  ASSERT_EQ(chunks.size(), 2 * frames.size());
+  check_round_trip(frames, palette);
+}
 
-  ZmbvInflater z;
-  std::vector<uint8_t> picture(256000), out;
-  for (size_t n = 0; n < frames.size(); n++) {
-    ASSERT_TRUE(z.feed(chunks[2 * n].data, &out)) << n;
-    if (n == 0) {
-      ASSERT_EQ(out.size(), 256000u);
-      picture = out;
-    } else {
-      ASSERT_GE(out.size(), 520u);
-      size_t at = 520;
-      for (int b = 0; b < 260; b++) {
-        if (!out[b * 2]) continue;
-        int bx = b % 20, by = b / 20, rows = by == 12 ? 8 : 16;
-        for (int r = 0; r < rows; r++, at += 64) {
-          ASSERT_LE(at + 64, out.size());
-          for (int i = 0; i < 64; i++) picture[(by * 16 + r) * 1280 + bx * 64 + i] ^= out[at + i];
-        }
-      }
-      ASSERT_EQ(at, out.size()) << n;
-    }
-    for (int p = 0; p < 64000; p++) {
-      const uint8_t* e = &palette[frames[n][p] * 3];
-      const uint8_t want[4] = {uint8_t(e[2] << 2 | e[2] >> 4), uint8_t(e[1] << 2 | e[1] >> 4),
-                               uint8_t(e[0] << 2 | e[0] >> 4), 0};
-      ASSERT_EQ(0, memcmp(&picture[p * 4], want, 4)) << "frame " << n << " pixel " << p;
-    }
+// A still picture in one palette with a small moving part, over a key frame: only the blocks
+// whose colours changed are marked, even where indices change to another index of the same
+// colour, and the key frame holds the whole picture.
+TEST(Zmbv, StillPictureWithAMovingPartAcrossAKeyFrame) {
+  std::vector<uint8_t> palette(768);
+  for (int i = 0; i < 256; i++)
+    for (int c = 0; c < 3; c++) palette[i * 3 + c] = uint8_t((i % 128 * (c + 3)) & 63);  // i and i + 128 alike
+  palette[255 * 3] = palette[255 * 3 + 1] = palette[255 * 3 + 2] = 1;  // the stroke's own colour
+  std::vector<uint8_t> still(64000);
+  for (int p = 0; p < 64000; p++) still[p] = uint8_t((p % 320 + p / 320) % 128);
+  std::vector<std::vector<uint8_t>> frames;
+  for (int t = 0; t < 304; t++) {
+    std::vector<uint8_t> f = still;
+    for (int y = 100; y < 104; y++) f[y * 320 + 40 + t % 200] = 255;  // a 1x4 stroke moving right
+    if (t % 2)  // same colours, new indices (255 excepted: it is the stroke's)
+      for (int p = 0; p < 320; p++) f[p] = uint8_t(f[p] < 127 ? f[p] + 128 : f[p]);
+    frames.push_back(f);
+  }
+  std::vector<int> marked = check_round_trip(frames, palette);
+  ASSERT_EQ(marked.size(), frames.size());
+  for (size_t n = 1; n < marked.size(); n++) {
+    if (n == 300) continue;
+    // The stroke leaves one place and reaches the next: one block, or two across a block edge.
+    size_t from = 40 + (n - 1) % 200, to = 40 + n % 200;
+    EXPECT_EQ(marked[n], from / 16 == to / 16 ? 1 : 2) << "frame " << n;
   }
 }
