@@ -45,12 +45,13 @@ struct Clock {
   uint32_t frozen_count;
   int idle_mode;
   int idle_method;                    // -1 undecided, 1 HLT, 2 time-slice release
-  int retrace_absent;                 // the status bit did not move while measuring
+  int retrace_seen;                   // the status bit was seen set while measuring
+  int retrace_absent;                 // ... and it never was: no display
   InterruptHandler saved_timer_vector;
   uint8_t saved_port_b;
 };
 
-Clock clk = {0, 0, 0, 0, nullptr, 0, 0, 1, -1, 0, nullptr, 0};
+Clock clk = {0, 0, 0, 0, nullptr, 0, 0, 1, -1, 0, 0, nullptr, 0};
 
 uint16_t read_channel2() {
   outportb(PIT_COMMAND, PIT_LATCH2);
@@ -76,12 +77,14 @@ void load_channel0(uint8_t command, uint32_t count) {
 int measure_one_retrace(uint16_t* reading) {
   uint16_t reference = read_channel2();
   while (inportb(VGA_STATUS) & VGA_RETRACE) {
-    if (uint16_t(reference - read_channel2()) > MEASURE_LIMIT) return clk.retrace_absent = 1, 0;
+    clk.retrace_seen = 1;
+    if (uint16_t(reference - read_channel2()) > MEASURE_LIMIT) return 0;
   }
   reference = read_channel2();
   while (!(inportb(VGA_STATUS) & VGA_RETRACE)) {
-    if (uint16_t(reference - read_channel2()) > MEASURE_LIMIT) return clk.retrace_absent = 1, 0;
+    if (uint16_t(reference - read_channel2()) > MEASURE_LIMIT) return 0;
   }
+  clk.retrace_seen = 1;
   *reading = read_channel2();
   return 1;
 }
@@ -156,17 +159,21 @@ uint32_t retrace_resync() {
   clk.missed_retraces = clk.missed_retraces + 1;
   uint32_t x = late > EARLY ? late - EARLY : 0;
   uint32_t n = x / period + 1;
-  uint32_t next = period - EARLY - (x % period);
-  if (next < MIN_REARM) {
-    next += period;
+  uint32_t into = x % period;
+  // period - 512 - into may be negative: that too is a wake-up too close to the retrace.
+  uint32_t next;
+  if (into + EARLY + MIN_REARM > period) {
+    next = 2 * period - EARLY - into;
     n += 1;
+  } else {
+    next = period - EARLY - into;
   }
   load_channel0(PIT_ONESHOT0, next);
   return n;
 }
 
 void clock_start() {
-  clk.retrace_absent = 0;
+  clk.retrace_seen = 0;
   start_channel2();
   uint32_t period = measure_retrace_period();
   cpu_disable_interrupts();
@@ -183,6 +190,7 @@ void clock_start() {
     load_channel0(PIT_SQUARE0, FALLBACK_COUNT);
   }
   outportb(PORT_B, clk.saved_port_b);
+  clk.retrace_absent = !clk.retrace_seen;
   cpu_enable_interrupts();
 }
 

@@ -16,7 +16,7 @@ int clock_is_retrace_locked();
 uint32_t clock_rate_mhz();           // tick rate in thousandths of a hertz
 uint32_t missed_retrace_count();
 uint32_t clock_retrace_period();     // PIT clocks per display frame, valid while locked
-// 1 when clock_start saw no retrace at all (no display): nothing to wait for.
+// 1 when clock_start never saw the retrace bit set (no display): nothing to wait for.
 int clock_retrace_absent();
 void set_tick_hook(TickHook hook);   // changed with interrupts disabled
 TickHook get_tick_hook();

@@ -62,4 +62,10 @@ void bios_set_rom_font(const uint8_t shapes[1024]) {
   std::memcpy(phys_mem(PHYS_ROM_FONT_8X8), shapes, 1024);
 }
 
-void bios_set_video_mode(uint8_t mode) { vga_set_mode(mode); }
+// A handler must not touch the DAC while the mode set rewrites it.
+void bios_set_video_mode(uint8_t mode) {
+  int enabled = machine_interrupts_enabled();
+  cpu_disable_interrupts();
+  vga_set_mode(mode);
+  if (enabled) cpu_enable_interrupts();
+}

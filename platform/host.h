@@ -3,11 +3,13 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 
 struct HostState {
   std::atomic<int> show_done;  // set when the show's thread has finished
   std::atomic<int> machine_up; // set once the virtual PC has booted and takes input
-  std::atomic<int> interrupted; // Ctrl+C or a termination request: act as Esc
+  std::atomic<int> interrupted; // Ctrl+C, a termination request, the window closed: act as Esc
+  int64_t last_escape_ms;      // when host_forward_interrupt last pressed Esc
   int exit_code;               // the show's exit code
 };
 
@@ -21,7 +23,9 @@ void host_window_wake();  // from the show's thread, when it has finished
 // Headless backend: an Esc byte (0x1B) on standard input acts as the Esc key.
 void host_headless_loop(HostState* state);
 
-// Presses and releases Esc once if the process was asked to stop (SIGINT, SIGTERM).
+// Once the process was asked to stop (SIGINT, SIGTERM, closing the window), presses and
+// releases Esc, again every half second until the show ends: a press before the show has
+// installed its keyboard handler would otherwise be lost.
 void host_forward_interrupt(HostState* state);
 
 // Scan code set 1 make code for an SDL scancode, 0 when the PC keyboard has no such key.

@@ -4,14 +4,19 @@
 
 #include "platform/keyboard_controller.h"
 
+#include <ctime>
 #include <poll.h>
 #include <unistd.h>
 
 void host_headless_loop(HostState* state) {
   bool input_open = true;
   while (!state->show_done.load()) {
+    if (!state->machine_up.load()) {
+      usleep(5000);
+      continue;
+    }
     host_forward_interrupt(state);
-    if (!input_open || !state->machine_up.load()) {
+    if (!input_open) {
       usleep(20000);
       continue;
     }
@@ -41,8 +46,12 @@ void host_headless_loop(HostState* state) {
 }
 
 void host_forward_interrupt(HostState* state) {
-  if (state->interrupted.exchange(0)) {
-    keyboard_host_push(0x01);
-    keyboard_host_push(0x81);
-  }
+  if (!state->interrupted.load() || !state->machine_up.load()) return;
+  timespec now;
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  int64_t ms = int64_t(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+  if (state->last_escape_ms != 0 && ms - state->last_escape_ms < 500) return;
+  state->last_escape_ms = ms;
+  keyboard_host_push(0x01);
+  keyboard_host_push(0x81);
 }

@@ -12,7 +12,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <pthread.h>
+#include <sys/prctl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -52,7 +55,31 @@ void show_exit(int code) {
 
 void on_stop_signal(int) { show.state.interrupted.store(1); }
 
+// Runs a host probe with standard error pointed at /dev/null: sound and display libraries
+// report missing devices on the terminal, and the show prints nothing but its report.
+template <typename Probe>
+int quietly(Probe probe) {
+  int saved = dup(STDERR_FILENO);
+  int null = open("/dev/null", O_WRONLY);
+  if (saved >= 0 && null >= 0) dup2(null, STDERR_FILENO);
+  int result = probe();
+  if (saved >= 0) {
+    dup2(saved, STDERR_FILENO);
+    close(saved);
+  }
+  if (null >= 0) close(null);
+  return result;
+}
+
 void* show_thread(void*) {
+  // Stop requests are the host's business; the show's thread keeps only its wake-up signal,
+  // and wakes on time rather than within the default 50 us of slack.
+  sigset_t stops;
+  sigemptyset(&stops);
+  sigaddset(&stops, SIGINT);
+  sigaddset(&stops, SIGTERM);
+  pthread_sigmask(SIG_BLOCK, &stops, nullptr);
+  prctl(PR_SET_TIMERSLACK, 1UL, 0, 0, 0);
   MachineConfig config{};
   config.simulated = false;
   config.display = show.window;
@@ -79,6 +106,7 @@ int main(int argc, char** argv) {
 
   struct sigaction stop{};
   stop.sa_handler = on_stop_signal;
+  stop.sa_flags = SA_RESTART;
   sigemptyset(&stop.sa_mask);
   sigaction(SIGINT, &stop, nullptr);
   sigaction(SIGTERM, &stop, nullptr);
@@ -86,9 +114,9 @@ int main(int argc, char** argv) {
   show.argc = argc;
   show.argv = argv;
   const char* video = std::getenv("DEMO_VIDEO");
-  show.window = !(video && std::strcmp(video, "none") == 0) && host_window_open();
+  show.window = !(video && std::strcmp(video, "none") == 0) && quietly(host_window_open);
 
-  show.audio = host_audio_open();
+  show.audio = quietly(host_audio_open);
 
   pthread_t thread;
   if (pthread_create(&thread, nullptr, show_thread, nullptr) != 0) return 1;

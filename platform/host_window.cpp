@@ -58,11 +58,10 @@ bool show_frame(bool force) {
 
 void press(uint8_t code) { keyboard_host_push(code); }
 
-void handle(const SDL_Event& e) {
+void handle(const SDL_Event& e, HostState* state) {
   switch (e.type) {
     case SDL_QUIT:
-      press(0x01);
-      press(0x81);
+      state->interrupted.store(1);
       break;
     case SDL_KEYDOWN:
     case SDL_KEYUP: {
@@ -128,7 +127,7 @@ void host_window_loop(HostState* state) {
     if (SDL_WaitEventTimeout(&e, 4)) {
       do {
         if (e.type == SDL_WINDOWEVENT) redraw = true;
-        handle(e);
+        handle(e, state);
       } while (SDL_PollEvent(&e));
     }
     host_forward_interrupt(state);

@@ -49,7 +49,7 @@ struct DefaultEnv {
 
 struct Machine {
   MachineConfig config;
-  bool initialised;
+  std::atomic<bool> initialised;   // read by host threads that kick
 
   // Time base.
   int64_t base_ns;                 // host monotonic time of machine time 0
@@ -247,7 +247,7 @@ void default_exit(int code) { std::exit(code); }
 // ---- Backplane ----
 
 void machine_init(const MachineConfig& config) {
-  if (machine.initialised) machine_shutdown();
+  machine_shutdown();
   machine.config = config;
   machine.base_ns = host_ns();
   machine.sim_time = 0;
@@ -263,7 +263,6 @@ void machine_init(const MachineConfig& config) {
   std::memset(machine.vectors, 0, sizeof machine.vectors);
   machine.show_thread = pthread_self();
   machine.have_timer = false;
-  machine.initialised = true;
 
   memory_reset();
   pic_reset();
@@ -274,19 +273,19 @@ void machine_init(const MachineConfig& config) {
   bios_reset();
 
   if (!config.simulated) install_real_time_delivery();
+  machine.initialised.store(true);
   machine.interrupt_flag.store(1);
   check_interrupts();
 }
 
 void machine_shutdown() {
-  if (!machine.initialised) return;
+  if (!machine.initialised.exchange(false)) return;
   machine.interrupt_flag.store(0);
   if (machine.have_timer) {
     timer_delete(machine.timer);
     machine.have_timer = false;
   }
   machine.device_count = 0;
-  machine.initialised = false;
 }
 
 const MachineConfig& machine_config() { return machine.config; }
@@ -311,8 +310,9 @@ void machine_sim_advance(MachineTime units) {
       if (next_deadline() <= machine.sim_time) break;  // nothing moves until interrupts are on
     }
   }
-  machine.sim_time = target;
-  if (machine.interrupt_flag.load()) service(); else advance_devices(target);
+  // Handlers' port accesses may have carried the clock past the target already.
+  if (machine.sim_time < target) machine.sim_time = target;
+  if (machine.interrupt_flag.load()) service(); else advance_devices(machine.sim_time);
 }
 
 void machine_sim_set_port_cost(MachineTime units) { machine.port_cost = units; }
@@ -378,6 +378,8 @@ void outportb(uint16_t port, uint8_t value) {
   machine.busy.store(outer, std::memory_order_seq_cst);
   if (!outer) check_interrupts();
 }
+
+int machine_interrupts_enabled() { return machine.interrupt_flag.load(); }
 
 void cpu_disable_interrupts() { machine.interrupt_flag.store(0, std::memory_order_seq_cst); }
 

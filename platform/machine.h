@@ -42,6 +42,9 @@ MachineTime machine_now();
 void machine_sim_advance(MachineTime units);   // runs the events and interrupts on the way
 void machine_sim_set_port_cost(MachineTime units);
 
+// The virtual interrupt flag, for services that must not be interrupted half-way.
+int machine_interrupts_enabled();
+
 // From any thread: ask the show's thread to advance the devices soon.
 void machine_kick();
 

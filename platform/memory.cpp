@@ -8,7 +8,7 @@
 namespace {
 
 constexpr uint32_t PHYS_SIZE = 0x110000;           // 1 MiB plus the HMA
-constexpr uint32_t ARENA_BEGIN = 0x10000;          // below: IVT, BIOS data, DOS and the program
+constexpr uint32_t ARENA_BEGIN = 0x600;            // below: interrupt table and BIOS data area
 constexpr uint32_t ARENA_END = 0xA0000;            // 640 KiB
 constexpr int MAX_BLOCKS = 64;
 

@@ -116,7 +116,7 @@ void pic_reset() {
   pics.master.vector_base = 0x08;
   pics.slave.vector_base = 0x70;
   pics.master.imr = 0xB8;  // as the BIOS leaves it: timer, keyboard, cascade and floppy open
-  pics.slave.imr = 0xBD;   // real-time clock and coprocessor lines open
+  pics.slave.imr = 0xBD;   // lines 9 (the redirected IRQ 2) and 14 (hard disk) open
   machine_map_ports(0x20, 0x21, pic_port_read, pic_port_write);
   machine_map_ports(0xA0, 0xA1, pic_port_read, pic_port_write);
 }

@@ -124,8 +124,11 @@ uint8_t pit_read(uint16_t port, MachineTime now) {
   return byte;
 }
 
+void pit_advance(MachineTime now);
+
 void pit_write(uint16_t port, uint8_t value, MachineTime now) {
   uint64_t clock = clock_of(now);
+  pit_advance(now);  // an edge already due is requested before the channel changes
   if (port == 0x61) {
     pit.port_b = value & 0x0F;
     set_gate(pit.channels[2], value & 1, clock);

@@ -75,9 +75,20 @@ void publish() {
   vga.back = old & 3;
 }
 
+// The frame a retrace shows is the picture and the DAC as they stand when it begins, before
+// the handler that waits for it changes either: every access catches up with the grid first.
+void catch_up(MachineTime now) {
+  if (!display()) return;
+  follow_timing(now);
+  if (vga.timing.retrace_start != vga.published_start) {
+    vga.published_start = vga.timing.retrace_start;
+    publish();
+  }
+}
+
 uint8_t status_register(MachineTime now) {
   if (!display()) return 0;
-  follow_timing(now);
+  catch_up(now);
   const Timing& t = vga.timing;
   MachineTime into = now - t.retrace_start;
   uint8_t value = 0;
@@ -91,6 +102,7 @@ uint8_t status_register(MachineTime now) {
 }
 
 uint8_t vga_read(uint16_t port, MachineTime now) {
+  if (port != 0x3DA) catch_up(now);
   switch (port) {
     case 0x3DA: return status_register(now);
     case 0x3C7: return vga.dac.read_component == 0 ? 0x00 : 0x03;
@@ -107,7 +119,8 @@ uint8_t vga_read(uint16_t port, MachineTime now) {
   }
 }
 
-void vga_write(uint16_t port, uint8_t value, MachineTime) {
+void vga_write(uint16_t port, uint8_t value, MachineTime now) {
+  catch_up(now);
   switch (port) {
     case 0x3C7:
       vga.dac.read_index = value;
@@ -130,16 +143,7 @@ void vga_write(uint16_t port, uint8_t value, MachineTime) {
 
 MachineTime vga_next_event() { return display() ? vga.timing.next_start : TIME_NEVER; }
 
-// Status reads move the grid too, so a new retrace is told by its start time, not by who saw
-// it begin.
-void vga_advance(MachineTime now) {
-  if (!display()) return;
-  follow_timing(now);
-  if (vga.timing.retrace_start != vga.published_start) {
-    vga.published_start = vga.timing.retrace_start;
-    publish();
-  }
-}
+void vga_advance(MachineTime now) { catch_up(now); }
 
 const MachineDevice vga_device = {vga_next_event, vga_advance};
 

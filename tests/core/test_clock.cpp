@@ -180,6 +180,63 @@ TEST_F(Resync, WakeUpTooCloseSkipsOneMoreFrame) {
   EXPECT_NEAR(double(channel0()), 488.0 + 17000.0, 1.0);
 }
 
+TEST_F(Resync, RearmThatWouldBeNegativeSkipsOneMoreFrame) {
+  lock(17000);
+  // x = 16700: 17000 - 512 - 16700 is negative, so one more frame is counted and the
+  // one-shot waits for the retrace after next.
+  one_shot_then_wait(1000, 17212);
+  EXPECT_EQ(retrace_resync(), 2u);
+  EXPECT_NEAR(double(channel0()), 2.0 * 17000 - 512 - 16700, 1.0);
+}
+
+// A handler held off for any part of a frame still keeps time: over a sweep of stalls the
+// ticks counted always equal the retraces that went by.
+TEST(ClockStall, TicksFollowTheRetracesWhateverTheStall) {
+  const uint32_t period = 17000;
+  for (uint32_t stall = 0; stall < 3 * period; stall += 997) {
+    boot(true);
+    set_display({period});
+    clock_start();
+    ASSERT_EQ(clock_is_retrace_locked(), 1);
+    machine_sim_advance(5 * period * CLOCK);
+    uint32_t before = tick_count;
+    MachineTime start = machine_now();
+    cpu_disable_interrupts();
+    machine_sim_advance(MachineTime(stall) * CLOCK);
+    cpu_enable_interrupts();
+    machine_sim_advance(MachineTime(10 * period) * CLOCK);
+    double frames = double(machine_now() - start) / double(period * CLOCK);
+    EXPECT_NEAR(double(tick_count - before), frames, 1.0) << "stall " << stall;
+    clock_stop();
+  }
+}
+
+TEST(ClockHook, RunsOncePerLockedHandlerAndNeverInTheFallback) {
+  static int calls;
+  for (bool display : {true, false}) {
+    boot(display);
+    clock_start();
+    calls = 0;
+    set_tick_hook([] { calls++; });
+    uint32_t before = tick_count;
+    // A stall makes one handler run count several ticks; the hook still runs once for it.
+    cpu_disable_interrupts();
+    machine_sim_advance(3 * vga_standard_period());
+    cpu_enable_interrupts();
+    machine_sim_advance(20 * vga_standard_period());
+    uint32_t ticks = tick_count - before;
+    if (display) {
+      EXPECT_GT(ticks, 20u);
+      uint32_t extra = ticks - uint32_t(calls);  // the stalled run's n - 1
+      EXPECT_TRUE(extra == 2 || extra == 3) << ticks << " ticks, " << calls << " hook calls";
+    } else {
+      EXPECT_EQ(calls, 0);
+    }
+    set_tick_hook(nullptr);
+    clock_stop();
+  }
+}
+
 TEST(Keyboard, OnlyEscPressSetsQuit) {
   boot(false);
   keyboard_install();
@@ -201,17 +258,15 @@ TEST(Keyboard, OnlyEscPressSetsQuit) {
 }
 
 TEST(WaitNextTick, IdlesUntilTheNextTick) {
-  for (int method_level : {0, 1}) {
-    boot(false);
-    clock_start();
-    set_idle_mode(1);
-    uint32_t last = tick_count;
-    MachineTime before = machine_now();
-    wait_next_tick(last);
-    EXPECT_EQ(tick_count, last + 1) << method_level;
-    EXPECT_LE(machine_now() - before, MachineTime(17045) * CLOCK + CLOCK);
-    clock_stop();
-  }
+  boot(false);
+  clock_start();
+  set_idle_mode(1);
+  uint32_t last = tick_count;
+  MachineTime before = machine_now();
+  wait_next_tick(last);
+  EXPECT_EQ(tick_count, last + 1);
+  EXPECT_LE(machine_now() - before, MachineTime(17045) * CLOCK + CLOCK);
+  clock_stop();
 }
 
 TEST(WaitNextTick, FrozenClockStillWaitsOnTheRealTicks) {
