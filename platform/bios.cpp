@@ -37,6 +37,13 @@ void bios_slave_irq_handler() {
   outportb(0x20, 0x20);
 }
 
+// On an AT the old IRQ 2 line arrives as IRQ 9: the BIOS ends it on the slave and hands it on
+// to the IRQ 2 vector, whose handler ends it on the master.
+void bios_irq9_handler() {
+  outportb(0xA0, 0x20);
+  if (InterruptHandler irq2 = dos_get_vector(0x0A)) irq2();
+}
+
 }  // namespace
 
 void bios_timer_handler() {
@@ -52,6 +59,7 @@ void bios_timer_handler() {
 void bios_reset() {
   for (int irq = 0; irq < 8; irq++) dos_set_vector(uint8_t(0x08 + irq), bios_master_irq_handler);
   for (int irq = 0; irq < 8; irq++) dos_set_vector(uint8_t(0x70 + irq), bios_slave_irq_handler);
+  dos_set_vector(0x71, bios_irq9_handler);
   dos_set_vector(0x08, bios_timer_handler);
   dos_set_vector(0x09, bios_keyboard_handler);
   vga_set_mode(3);

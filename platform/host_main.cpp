@@ -1,6 +1,7 @@
 // The process entry: chooses the window or headless backend, boots the virtual PC on a thread
 // of its own for the show's main line, and runs the backend on the process's main thread
 // until the show has finished.
+#include "audio/mixer.h"
 #include "core/clock.h"
 #include "core/main.h"
 #include "platform/host.h"
@@ -41,9 +42,12 @@ void write_stats() {
   if (!path || !*path) return;
   FILE* f = std::fopen(path, "w");
   if (!f) return;
+  HostAudioStats audio = host_audio_stats();
   std::fprintf(f, "locked %d\nperiod %u\nticks %u\nmissed %u\nseconds %.3f\n", clock_retrace_period() != 0,
                clock_retrace_period(), tick_count, missed_retrace_count(),
                double(machine_now()) / double(TIME_UNITS_PER_SECOND));
+  std::fprintf(f, "sound_underruns %u\nhost_underruns %u\nhost_frames %llu\n", sound_underruns(),
+               audio.underruns, static_cast<unsigned long long>(audio.frames_out));
   std::fclose(f);
 }
 

@@ -81,6 +81,19 @@ TEST(Pic, MaskEndOfInterruptAndCascade) {
   EXPECT_EQ(taken[1], 0x0D);
 }
 
+TEST(Bios, IrqNineReachesTheIrqTwoVector) {
+  boot();
+  taken.clear();
+  dos_set_vector(0x0A, [] {
+    record(0x0A);
+    outportb(0x20, 0x20);
+  });
+  pic_raise_irq(9);
+  machine_sim_advance(CLOCK);
+  EXPECT_EQ(taken, std::vector<int>{0x0A});
+  EXPECT_EQ(pic_in_service(), 0);
+}
+
 TEST(Pit, ModeTwoCountsLatchesAndGate) {
   boot();
   machine_sim_set_port_cost(0);
