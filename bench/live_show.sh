@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# The live show under Xvfb, retrace-locked, for a while: the share of retraces missed and the
-# process's CPU use, first on an otherwise idle machine, then with every core loaded by other
-# processes. Usage: bench/live_show.sh [build-dir] [seconds]
+# The live show under Xvfb, retrace-locked, for a while: the share of retraces missed, the
+# process's CPU use and the sound ring's underruns (the card plays into a WAV file, so that it
+# runs where the machine has no sound device), first on an otherwise idle machine, then with
+# every core loaded by other processes. Usage: bench/live_show.sh [build-dir] [seconds]
 set -euo pipefail
 build=${1:-build}
 seconds=${2:-60}
@@ -15,7 +16,8 @@ sleep 1
 run() {
   local label=$1 stats
   stats=$(mktemp)
-  DISPLAY=$display DEMO_AUDIO=none DEMO_STATS=$stats "$demo" &
+  local wav; wav=$(mktemp --suffix=.wav)
+  DISPLAY=$display DEMO_AUDIO=$wav DEMO_STATS=$stats "$demo" &
   local pid=$!
   sleep 2  # start-up and the retrace measurement
   local hz; hz=$(getconf CLK_TCK)
@@ -27,11 +29,12 @@ run() {
   awk -v label="$label" -v cpu=$(( (t1 - t0) )) -v hz="$hz" -v s="$seconds" '
     { v[$1] = $2 }
     END {
-      printf "%-12s locked=%d period=%d ticks=%d missed=%d (%.3f%% of ticks) cpu=%.2f%% of one core\n",
+      printf "%-12s locked=%d period=%d ticks=%d missed=%d (%.3f%% of ticks) cpu=%.2f%% of one core sound_underruns=%d card_frames=%d\n",
              label, v["locked"], v["period"], v["ticks"], v["missed"],
-             v["ticks"] ? 100 * v["missed"] / v["ticks"] : 0, 100 * cpu / hz / s
+             v["ticks"] ? 100 * v["missed"] / v["ticks"] : 0, 100 * cpu / hz / s,
+             v["sound_underruns"], v["host_frames"]
     }' "$stats"
-  rm -f "$stats"
+  rm -f "$stats" "$wav"
 }
 
 run idle
