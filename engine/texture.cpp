@@ -224,16 +224,15 @@ static inline void draw_run(uint8_t* dst, const uint8_t* pixels, int32_t width, 
         }
         for (int32_t i = 0; i < n; i++) {
             uint8_t c = row[u >> 16];
-            if (!KEYED || c != key)
-                dst[i] = c;
+            // Keyed pixels are rewritten with their old value: no branch on the picture.
+            dst[i] = KEYED && c == key ? dst[i] : c;
             u += du;
         }
         return;
     }
     for (int32_t i = 0; i < n; i++) {
         uint8_t c = pixels[(size_t)(v >> 16) * width + (u >> 16)];
-        if (!KEYED || c != key)
-            dst[i] = c;
+        dst[i] = KEYED && c == key ? dst[i] : c;
         u += du;
         v += dv;
     }
@@ -357,6 +356,79 @@ __attribute__((target("avx2"))) static int32_t tiled8_pow2_avx2(uint8_t* dst, co
         vv = _mm256_add_epi32(vv, step_v);
     }
     return i;
+}
+
+// A keyed run on one texel row (unrotated views) with the coverage table, in groups of eight
+// pixels, each classed by the cells its texels span (r0 and r1 the table rows above and below
+// the row's cell band): a group over empty cells is skipped, any other is drawn with key
+// tests. Groups are finer than the 32-pixel chunks, so a sprite's edge sends fewer pixels
+// through the key test; opaque groups are not told apart, as the branch costs more than the
+// blend it would save. With du > 0 and the band's mask of non-empty cells (busy, one bit per
+// cell) a stretch of empty cells costs one lookup and one division: the next pixel that can
+// draw is found from the mask. du > 0 unless NEG. Returns the pixels done (n when nothing is
+// left to draw); the caller draws the rest.
+template <bool NEG>
+__attribute__((target("avx2"))) static int32_t flat_cov8_avx2(uint8_t* dst, const uint8_t* row, const int32_t* r0,
+                                                             const int32_t* r1, const uint64_t* busy,
+                                                             int32_t busy_words, int32_t u, int32_t du, int32_t n,
+                                                             uint8_t key)
+{
+    const __m256i u_lanes = _mm256_mullo_epi32(_mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7), _mm256_set1_epi32(du));
+    const __m128i k = _mm_set1_epi8((char)key);
+    const int32_t tail = 7 * du;
+    int32_t i = 0;
+    while (i + 8 <= n) {
+        int32_t ub = u + tail;
+        int32_t x0 = (NEG ? ub : u) >> 19, x1 = ((NEG ? u : ub) >> 19) + 1;
+        int32_t f = (r1[x1] - r0[x1]) - (r1[x0] - r0[x0]);
+        if (f == 0) {
+            int32_t skip = 8;
+            if (!NEG && busy) {
+                // Cells x0..x1-1 are empty: on to the first pixel over the next non-empty cell.
+                int32_t w = x1 >> 6;
+                uint64_t bits = w < busy_words ? busy[w] & (~0ull << (x1 & 63)) : 0;
+                while (!bits && ++w < busy_words)
+                    bits = busy[w];
+                if (!bits)
+                    return n;  // only key texels from here to the end of the row
+                uint32_t gap = ((uint32_t)(w * 64 + __builtin_ctzll(bits)) << 19) - (uint32_t)u;
+                skip = (int32_t)((gap + (uint32_t)du - 1u) / (uint32_t)du);
+            }
+            i += skip;
+            // Wrapping add: past the end of the run the value is never used.
+            u = (int32_t)((uint32_t)u + (uint32_t)skip * (uint32_t)du);
+            continue;
+        }
+        __m256i idx = _mm256_srai_epi32(_mm256_add_epi32(_mm256_set1_epi32(u), u_lanes), 16);
+        put8_avx2<true>(dst + i, row, idx, k);
+        i += 8;
+        u = (int32_t)((uint32_t)u + (uint32_t)du * 8u);
+    }
+    if (i > n)
+        i = n;  // a jump past the end: the pixels it passed read only key texels
+    return i;
+}
+
+// One bit per cell x < cw, set when the band between table rows r0 and r1 holds non-key texels
+// in that cell (its running count grows across it); eight cells per compare.
+__attribute__((target("avx2"))) static void band_bits_avx2(const int32_t* r0, const int32_t* r1, int32_t cw,
+                                                          uint64_t* bits)
+{
+    for (int32_t w = 0; 64 * w < cw; w++) {
+        uint64_t acc = 0;
+        int32_t x = 64 * w, end = std::min(cw, x + 64);
+        for (; x + 8 <= end; x += 8) {
+            __m256i after = _mm256_sub_epi32(_mm256_loadu_si256((const __m256i*)(r1 + x + 1)),
+                                             _mm256_loadu_si256((const __m256i*)(r0 + x + 1)));
+            __m256i before = _mm256_sub_epi32(_mm256_loadu_si256((const __m256i*)(r1 + x)),
+                                              _mm256_loadu_si256((const __m256i*)(r0 + x)));
+            uint32_t same = (uint32_t)_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpeq_epi32(after, before)));
+            acc |= (uint64_t)(~same & 0xFFu) << (x & 63);
+        }
+        for (; x < end; x++)
+            acc |= (uint64_t)((r1[x + 1] - r0[x + 1]) != (r1[x] - r0[x])) << (x & 63);
+        bits[w] = acc;
+    }
 }
 
 static bool cpu_has_avx2()
@@ -483,10 +555,36 @@ static inline int32_t at(int32_t base, int32_t step, int32_t i)
     return (int32_t)(uint32_t)((int64_t)base + (int64_t)step * i);
 }
 
+// Non-empty cells of one cell band of the coverage table, one bit each, kept for the rows of a
+// draw that read that band (textures up to 1024 cells across).
+struct BandMask {
+    int32_t band;  // -1 before the first use
+    int32_t words;
+    uint64_t bits[16];
+};
+
+#ifdef TEXTURE_HAVE_AVX2
+static const uint64_t* band_mask(const Texture* t, BandMask* m, int32_t band)
+{
+    int32_t cw = (t->width + 7) >> TEXTURE_CELL_SHIFT;
+    if (!m || cw > 1024)
+        return nullptr;
+    if (m->band != band) {
+        const int32_t* r0 = t->coverage + band * (cw + 1);
+        const int32_t* r1 = r0 + cw + 1;
+        m->band = band;
+        m->words = (cw + 63) >> 6;
+        band_bits_avx2(r0, r1, cw, m->bits);
+    }
+    return m->bits;
+}
+#endif
+
 // A row through the general path: wrap-mode treatment outside the texture, direct reads inside.
 static void general_row(const Texture* t, uint8_t* dst, int32_t u, int32_t v, int32_t du, int32_t dv,
-                        int32_t count, int32_t key)
+                        int32_t count, int32_t key, BandMask* bands)
 {
+    (void)bands;  // used by the vector paths only
     bool keyed = key >= 0;
     bool texel_key = keyed && key <= 255;  // a key above 255 matches no texel
     uint32_t mode = t->wrap_mode;
@@ -532,6 +630,23 @@ static void general_row(const Texture* t, uint8_t* dst, int32_t u, int32_t v, in
     // A 1:1 unrotated run is a straight keyed row copy, faster than consulting the table.
     bool straight = dv == 0 && du == FIX_ONE;
     if (texel_key && t->coverage && t->coverage_key == key && !straight) {
+#ifdef TEXTURE_HAVE_AVX2
+        if (dv == 0 && cpu_has_avx2()) {
+            int32_t stride = ((t->width + 7) >> TEXTURE_CELL_SHIFT) + 1;
+            int32_t y0 = v0 >> 19, y1 = y0 + 1;
+            const uint8_t* row = t->pixels + (size_t)(v0 >> 16) * t->width;
+            int32_t n = end - first;
+            const int32_t *r0 = t->coverage + y0 * stride, *r1 = t->coverage + y1 * stride;
+            BandMask* m = du > 0 ? bands : nullptr;
+            const uint64_t* busy = band_mask(t, m, y0);
+            int32_t words = busy ? m->words : 0;
+            int32_t done = du < 0 ? flat_cov8_avx2<true>(dst + first, row, r0, r1, nullptr, 0, u0, du, n, k8)
+                                  : flat_cov8_avx2<false>(dst + first, row, r0, r1, busy, words, u0, du, n, k8);
+            // The last few pixels with key tests.
+            draw_run<true>(dst + first + done, t->pixels, t->width, at(u0, du, done), v0, du, 0, n - done, k8);
+            return;
+        }
+#endif
         // Chunks of 32 pixels classed by the cells under their texel bounding box: nothing to
         // draw, all opaque (no key tests) or mixed. Neighbouring chunks of one class are drawn
         // as one run.
@@ -676,12 +791,14 @@ void draw_texture_rotozoom(const Camera* camera, const Texture* texture, int32_t
     bool skip_rows = key >= 0 && key <= 255 && texture->coverage && texture->coverage_key == key &&
                      mode != TEXTURE_WRAP_REPEAT && mode != TEXTURE_WRAP_REPEAT_X && mode != TEXTURE_WRAP_REPEAT_Y;
     int32_t count = camera->clip_width;
+    BandMask bands;
+    bands.band = -1;
     for (int32_t row = 0; row < camera->clip_height; row++, dst += SCREEN_WIDTH) {
         int32_t u = (int32_t)(uint32_t)(u0 + (int64_t)row * m.s);
         int32_t v = (int32_t)(uint32_t)(v0 + (int64_t)row * m.c);
         if (skip_rows && row_is_clear(texture, u, v, du, dv, count))
             continue;
-        general_row(texture, dst, u, v, du, dv, count, key);
+        general_row(texture, dst, u, v, du, dv, count, key, &bands);
     }
 }
 

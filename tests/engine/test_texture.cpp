@@ -205,8 +205,9 @@ TEST(Texture, CoverageTableNeverChangesThePicture)
 }
 
 // Sparse overlays, where whole rows read only key texels and are passed over with one table
-// lookup: in every wrap mode (the clamp mode's edges included, the repeating ones drawn in
-// full) the picture is the screen mapping's, pixel for pixel.
+// lookup and unrotated rows jump over empty cells: in every wrap mode (the clamp mode's edges
+// included, the repeating ones drawn in full) the picture is the screen mapping's, pixel for
+// pixel.
 TEST(Texture, SparseOverlayWithCoverageMatchesTheMapping)
 {
     need_back_buffer();
@@ -214,7 +215,11 @@ TEST(Texture, SparseOverlayWithCoverageMatchesTheMapping)
     std::vector<uint8_t> before(SCREEN_BYTES);
     for (int trial = 0; trial < 120; trial++) {
         Texture t;
-        ASSERT_EQ(texture_create(&t, rnd.range(8, 400), rnd.range(8, 300)), 0);
+        // Now and then wider than 1024 coverage cells, past what the per-band cell masks hold.
+        if (trial % 10 == 9)
+            ASSERT_EQ(texture_create(&t, rnd.range(8193, 9000), rnd.range(8, 40)), 0);
+        else
+            ASSERT_EQ(texture_create(&t, rnd.range(8, 400), rnd.range(8, 300)), 0);
         int32_t key = rnd.range(0, 2);
         std::memset(t.pixels, key, (size_t)t.width * t.height);
         // A few small objects, one of them often on an edge so that clamped rows read it.
