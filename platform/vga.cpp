@@ -76,7 +76,9 @@ void publish() {
 }
 
 // The frame a retrace shows is the picture and the DAC as they stand when it begins, before
-// the handler that waits for it changes either: every access catches up with the grid first.
+// the handler that waits for it changes either: DAC accesses catch up with the grid first.
+// Status reads only follow the grid: publishing from inside the timer handler's retrace poll
+// made the live clock miss most retraces.
 void catch_up(MachineTime now) {
   if (!display()) return;
   follow_timing(now);
@@ -88,7 +90,7 @@ void catch_up(MachineTime now) {
 
 uint8_t status_register(MachineTime now) {
   if (!display()) return 0;
-  catch_up(now);
+  follow_timing(now);
   const Timing& t = vga.timing;
   MachineTime into = now - t.retrace_start;
   uint8_t value = 0;
