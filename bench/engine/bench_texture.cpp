@@ -1,6 +1,9 @@
 // Throughput of the texture drawers in millions of screen pixels per second, each beside a
 // memcpy of the same number of bytes measured in the same run (the copy is the physical limit
-// of a drawer that writes every pixel once). Counters: Mpix_per_s and vs_memcpy (fraction).
+// of a drawer that writes every pixel once). Counters: Mpix_per_s and vs_memcpy (the run's
+// mean against the best memcpy burst), best_Mpix_per_s and best_vs_memcpy (best burst against
+// best burst), opaque (share of non-key texels of an overlay) and, for the coverage table,
+// speedup_vs_plain (paired bursts against the same draw without the table).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -196,6 +199,32 @@ void BM_rotozoom_rotated(benchmark::State& state)
     texture_free(&t);
 }
 
+// How many times faster draw b is than draw a: the median over 101 pairs of bursts run back to
+// back, so that both sides of each pair meet the same load on a shared machine.
+template <typename A, typename B>
+double paired_speedup(A a, B b)
+{
+    std::vector<double> r;
+    for (int pair = 0; pair < 101; pair++) {
+        auto t0 = std::chrono::steady_clock::now();
+        for (int i = 0; i < 20; i++) {
+            a();
+            benchmark::ClobberMemory();
+        }
+        auto t1 = std::chrono::steady_clock::now();
+        for (int i = 0; i < 20; i++) {
+            b();
+            benchmark::ClobberMemory();
+        }
+        auto t2 = std::chrono::steady_clock::now();
+        r.push_back(std::chrono::duration<double>(t1 - t0).count() / std::chrono::duration<double>(t2 - t1).count());
+    }
+    std::sort(r.begin(), r.end());
+    return r[r.size() / 2];
+}
+
+// With the table the run also reports speedup_vs_plain: the same overlay and camera drawn
+// without a table, paired burst by burst (both give the same pixels; the tests check it).
 void overlay(benchmark::State& state, bool coverage, int32_t zoom, int32_t angle, bool speckled = false)
 {
     alloc_back_buffer();
@@ -212,6 +241,16 @@ void overlay(benchmark::State& state, bool coverage, int32_t zoom, int32_t angle
     camera_set_view(&cam, 320, 240, zoom, angle);
     run(state, [&] { draw_texture_rotozoom(&cam, &t, 256, 0); });
     state.counters["opaque"] = opaque_share(t, 0);
+    if (coverage) {
+        Texture plain;
+        if (speckled)
+            make_speckled_overlay(&plain, 0);
+        else
+            make_overlay(&plain, 0);
+        state.counters["speedup_vs_plain"] = paired_speedup([&] { draw_texture_rotozoom(&cam, &plain, 256, 0); },
+                                                            [&] { draw_texture_rotozoom(&cam, &t, 256, 0); });
+        texture_free(&plain);
+    }
     texture_free(&t);
 }
 
