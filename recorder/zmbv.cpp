@@ -86,6 +86,12 @@ void zmbv_convert_frame(const uint8_t* frame8, const uint8_t* palette, uint32_t 
   z.partial = z.last_valid && memcmp(table, z.last_table, sizeof table) == 0;
   if (z.partial) {
     for (int by = 0; by < ZMBV_BLOCKS_Y; by++) {
+      // A whole row of blocks with the same indices is the common case: one compare settles it.
+      int band = (by * ZMBV_BLOCK) * ZMBV_WIDTH;
+      if (memcmp(frame8 + band, z.last_frame8 + band, size_t(block_rows(by)) * ZMBV_WIDTH) == 0) {
+        memset(z.changed8 + by * ZMBV_BLOCKS_X, 0, ZMBV_BLOCKS_X);
+        continue;
+      }
       for (int bx = 0; bx < ZMBV_BLOCKS_X; bx++) {
         int changed = 0;
         for (int r = 0; r < block_rows(by) && !changed; r++) {
@@ -97,14 +103,15 @@ void zmbv_convert_frame(const uint8_t* frame8, const uint8_t* palette, uint32_t 
         for (int r = 0; r < block_rows(by); r++) {
           int at = (by * ZMBV_BLOCK + r) * ZMBV_WIDTH + bx * ZMBV_BLOCK;
           for (int x = 0; x < ZMBV_BLOCK; x++) memcpy(out + (at + x) * 4, &table[frame8[at + x]], 4);
+          memcpy(z.last_frame8 + at, frame8 + at, ZMBV_BLOCK);
         }
       }
     }
   } else {
     for (int p = 0; p < ZMBV_WIDTH * ZMBV_HEIGHT; p++) memcpy(out + p * 4, &table[frame8[p]], 4);
     memcpy(z.last_table, table, sizeof table);
+    memcpy(z.last_frame8, frame8, ZMBV_WIDTH * ZMBV_HEIGHT);
   }
-  memcpy(z.last_frame8, frame8, ZMBV_WIDTH * ZMBV_HEIGHT);
   // Until the swap, `previous` is still the frame before this one.
   z.last_valid = 0;
 }
