@@ -23,6 +23,7 @@ struct Window {
   uint32_t serial;
   uint32_t wake_event;
   std::unique_ptr<VgaFrame> frame;
+  std::unique_ptr<VgaFrame> shown;  // the picture on the window now
   uint32_t pixels[64000];
 };
 
@@ -33,8 +34,16 @@ Window win;
 bool show_frame(bool force) {
   bool fresh = vga_host_latest_frame(win.frame.get(), win.serial);
   if (fresh) {
+    win.serial = win.frame->serial;
+    // The VGA hands over every refresh; a picture the window already shows costs nothing.
     const VgaFrame& f = *win.frame;
-    win.serial = f.serial;
+    const VgaFrame& s = *win.shown;
+    fresh = f.mode != s.mode || std::memcmp(f.palette, s.palette, sizeof f.palette) != 0 ||
+            std::memcmp(f.pixels, s.pixels, sizeof f.pixels) != 0;
+  }
+  if (fresh) {
+    const VgaFrame& f = *win.frame;
+    std::memcpy(win.shown.get(), &f, sizeof f);
     uint32_t colours[256];
     for (int i = 0; i < 256; i++) {
       uint32_t r = f.palette[i * 3], g = f.palette[i * 3 + 1], b = f.palette[i * 3 + 2];
@@ -111,6 +120,8 @@ int host_window_open() {
   SDL_RenderSetLogicalSize(win.renderer, 1280, 960);
   win.texture = SDL_CreateTexture(win.renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, 320, 200);
   win.frame = std::make_unique<VgaFrame>();
+  win.shown = std::make_unique<VgaFrame>();
+  win.shown->mode = 3;
   win.serial = 0;
   std::fill(win.pixels, win.pixels + 64000, 0xFF000000u);
   SDL_UpdateTexture(win.texture, nullptr, win.pixels, 320 * 4);
@@ -147,6 +158,8 @@ void host_window_close() {
   if (win.window) SDL_DestroyWindow(win.window);
   win.texture = nullptr;
   win.renderer = nullptr;
+  win.frame.reset();
+  win.shown.reset();
   win.window = nullptr;
   SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
