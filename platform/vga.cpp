@@ -2,8 +2,9 @@
 // auto-increment), and input status register 1 at 3DAh following the display's timing.
 //
 // Callers: the show's main line and its handlers through the ports; the BIOS mode set; the
-// backplane (advance at every retrace start while a display is attached, when the frame is
-// published for the window through a lock-free triple buffer); the window thread reads it.
+// backplane (advance, whenever the devices are brought up to date: the first DAC access or
+// advance after a retrace began publishes the frame for the window through a lock-free triple
+// buffer); the window thread reads it.
 // Without a display there is no retrace: bit 3 never sets.
 #include "platform/vga.h"
 
@@ -143,7 +144,10 @@ void vga_write(uint16_t port, uint8_t value, MachineTime now) {
   }
 }
 
-MachineTime vga_next_event() { return display() ? vga.timing.next_start : TIME_NEVER; }
+// No wake-up of its own at the retrace: one would land exactly where the frame clock measures
+// and polls for it. A frame is published at the first DAC access or device advance after the
+// retrace began, which the timer interrupt brings every frame.
+MachineTime vga_next_event() { return TIME_NEVER; }
 
 void vga_advance(MachineTime now) { catch_up(now); }
 
