@@ -409,6 +409,48 @@ __attribute__((target("avx2"))) static int32_t flat_cov8_avx2(uint8_t* dst, cons
     return i;
 }
 
+// A keyed run across texel rows (rotated views) with the coverage table: 32-pixel chunks
+// classed by the cells under the texel box of their first and last pixels, those over empty
+// cells skipped, the others drawn eight pixels at a time with key tests straight away (no
+// merging into runs, no set-up per run). Returns the pixels done, a multiple of 32; the caller
+// draws the rest.
+__attribute__((target("avx2"))) static int32_t slant_cov_avx2(uint8_t* dst, const uint8_t* pixels, int32_t width,
+                                                             const int32_t* cov, int32_t stride, int32_t u,
+                                                             int32_t v, int32_t du, int32_t dv, int32_t n,
+                                                             uint8_t key)
+{
+    const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    const __m256i lu = _mm256_mullo_epi32(lane, _mm256_set1_epi32(du));
+    const __m256i lv = _mm256_mullo_epi32(lane, _mm256_set1_epi32(dv));
+    const __m256i du8 = _mm256_set1_epi32((int32_t)((uint32_t)du * 8u));
+    const __m256i dv8 = _mm256_set1_epi32((int32_t)((uint32_t)dv * 8u));
+    const __m256i w = _mm256_set1_epi32(width);
+    const __m128i k = _mm_set1_epi8((char)key);
+    int32_t i = 0;
+    for (; i + CHUNK <= n; i += CHUNK) {
+        int32_t ue = u + (CHUNK - 1) * du, ve = v + (CHUNK - 1) * dv;
+        int32_t x0 = std::min(u, ue) >> 19, x1 = (std::max(u, ue) >> 19) + 1;
+        int32_t y0 = std::min(v, ve) >> 19, y1 = (std::max(v, ve) >> 19) + 1;
+        const int32_t* r0 = cov + y0 * stride;
+        const int32_t* r1 = cov + y1 * stride;
+        if ((r1[x1] - r0[x1]) - (r1[x0] - r0[x0]) != 0) {
+            __m256i uu = _mm256_add_epi32(_mm256_set1_epi32(u), lu);
+            __m256i vv = _mm256_add_epi32(_mm256_set1_epi32(v), lv);
+            for (int32_t g = 0; g < CHUNK; g += 8) {
+                __m256i idx = _mm256_add_epi32(_mm256_mullo_epi32(_mm256_srai_epi32(vv, 16), w),
+                                               _mm256_srai_epi32(uu, 16));
+                put8_avx2<true>(dst + i + g, pixels, idx, k);
+                uu = _mm256_add_epi32(uu, du8);
+                vv = _mm256_add_epi32(vv, dv8);
+            }
+        }
+        // Wrapping adds: past the last chunk the values are never used.
+        u = (int32_t)((uint32_t)u + (uint32_t)du * (uint32_t)CHUNK);
+        v = (int32_t)((uint32_t)v + (uint32_t)dv * (uint32_t)CHUNK);
+    }
+    return i;
+}
+
 // One bit per cell x < cw, set when the band between table rows r0 and r1 holds non-key texels
 // in that cell (its running count grows across it); eight cells per compare.
 __attribute__((target("avx2"))) static void band_bits_avx2(const int32_t* r0, const int32_t* r1, int32_t cw,
@@ -644,6 +686,14 @@ static void general_row(const Texture* t, uint8_t* dst, int32_t u, int32_t v, in
                                   : flat_cov8_avx2<false>(dst + first, row, r0, r1, busy, words, u0, du, n, k8);
             // The last few pixels with key tests.
             draw_run<true>(dst + first + done, t->pixels, t->width, at(u0, du, done), v0, du, 0, n - done, k8);
+            return;
+        }
+        if (cpu_has_avx2()) {
+            int32_t stride = ((t->width + 7) >> TEXTURE_CELL_SHIFT) + 1;
+            int32_t n = end - first;
+            int32_t done = slant_cov_avx2(dst + first, t->pixels, t->width, t->coverage, stride, u0, v0, du, dv, n, k8);
+            draw_run_any(true, dst + first + done, t->pixels, t->width, at(u0, du, done), at(v0, dv, done), du, dv,
+                         n - done, k8);
             return;
         }
 #endif
