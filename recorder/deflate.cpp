@@ -191,6 +191,14 @@ inline uint32_t load32(const uint8_t* p) {
   return v;
 }
 
+// For each byte i of x, bit 8i+7 is set when bytes i, i+1 and i+2 of x are all zero: where the
+// XOR of two words has such a run, a match of at least 3 starts.
+inline uint64_t three_zero_mask(uint64_t x) {
+  constexpr uint64_t LOW7 = 0x7F7F7F7F7F7F7F7Full, HIGH = 0x8080808080808080ull;
+  uint64_t zero = ~(((x & LOW7) + LOW7) | x) & HIGH;
+  return zero & (zero >> 8) & (zero >> 16);
+}
+
 // Whether the first three bytes at a and b agree: the least a match needs.
 inline bool three_equal(const uint8_t* a, const uint8_t* b) { return ((load32(a) ^ load32(b)) & 0xFFFFFFu) == 0; }
 
@@ -205,8 +213,25 @@ void compress(const uint8_t* data, const uint8_t* reference, uint32_t length) {
 
   uint32_t pos = 0;
   while (pos < length) {
-    // Most bytes of noisy pictures match neither candidate: settle those with one word compare
-    // per candidate before measuring any run.
+    // Most bytes of noisy pictures match neither candidate: settle four of them at once with
+    // one word compare per candidate, then single bytes the same way, before measuring any run.
+    if (pos >= 4 && pos + 8 <= length) {
+      uint64_t word = load64(data + pos);
+      uint64_t starts = three_zero_mask(word ^ load64(data + pos - 4));
+      if (HAS_REFERENCE) starts |= three_zero_mask(word ^ load64(reference + pos));
+      if ((starts & 0x80808080u) == 0) {
+        uint64_t code = 0;
+        int n = 0;
+        for (int i = 0; i < 4; i++) {
+          uint32_t v = data[pos + uint32_t(i)];
+          code |= uint64_t(TABLES.literal_bits[v]) << n;
+          n += TABLES.literal_count[v];
+        }
+        w.put(code, n);
+        pos += 4;
+        continue;
+      }
+    }
     if (pos + 4 <= length && !(pos >= 4 && three_equal(data + pos, data + pos - 4)) &&
         !(HAS_REFERENCE && three_equal(data + pos, reference + pos))) {
       uint32_t v = data[pos++];
