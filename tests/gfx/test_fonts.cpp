@@ -3,6 +3,7 @@
 // clipping at the screen edge, and the file font's drawing, loading and recolouring.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <set>
@@ -197,6 +198,53 @@ TEST_F(Fonts, LargeLettersAreNotDoubledSmallerOnes) {
     }
     EXPECT_NE(large, wide_medium) << char(code);
     EXPECT_NE(large, double_small) << char(code);
+  }
+}
+
+// The ink of a glyph cut to its bounding box, as rows of '#' and '.', optionally flipped.
+std::vector<std::string> ink(const Font* font, int code, bool flip_x, bool flip_y) {
+  std::vector<unsigned> rows = glyph_rows(font, code);
+  int width = font->kind == FONT_KIND_16X16 ? 16 : 8;
+  int x0 = width, x1 = -1, y0 = int(rows.size()), y1 = -1;
+  for (int y = 0; y < int(rows.size()); y++)
+    for (int x = 0; x < width; x++)
+      if (rows[size_t(y)] & (1u << (width - 1 - x))) {
+        x0 = std::min(x0, x), x1 = std::max(x1, x), y0 = std::min(y0, y), y1 = std::max(y1, y);
+      }
+  std::vector<std::string> box;
+  for (int y = y0; y <= y1; y++) {
+    std::string line;
+    for (int x = x0; x <= x1; x++) {
+      int sx = flip_x ? x0 + x1 - x : x, sy = flip_y ? y0 + y1 - y : y;
+      line += (rows[size_t(sy)] & (1u << (width - 1 - sx))) ? '#' : '.';
+    }
+    box.push_back(line);
+  }
+  return box;
+}
+
+// Arrows and pointers come in mirrored pairs and are symmetric across their own axis.
+TEST_F(Fonts, ArrowsAndPointersAreMirrorImages) {
+  struct Pair {
+    int a, b;
+    bool flip_x, flip_y;
+  } pairs[] = {
+      {0x10, 0x11, true, false}, {0x1A, 0x1B, true, false}, {0x18, 0x19, false, true},
+      {0x1E, 0x1F, false, true}, {0x10, 0x10, false, true}, {0x1A, 0x1A, false, true},
+      {0x1E, 0x1E, true, false}, {0x1D, 0x1D, true, true},  {0x12, 0x12, false, true},
+  };
+  for (const Font* font : {text_style_small.font, text_style_medium.font, text_style_large.font})
+    for (const Pair& p : pairs)
+      EXPECT_EQ(ink(font, p.a, p.flip_x, p.flip_y), ink(font, p.b, false, false))
+          << "kind " << int(font->kind) << " codes " << p.a << "/" << p.b;
+}
+
+// A capital's ring sits closed above it.
+TEST_F(Fonts, RingAboveCapitalAIsClosed) {
+  for (const Font* font : {text_style_small.font, text_style_medium.font, text_style_large.font}) {
+    std::vector<std::string> ring = ink(font, 0x8F, false, false);
+    std::vector<std::string> top(ring.begin(), ring.begin() + 3);
+    EXPECT_EQ(top[0], top[2]) << "kind " << int(font->kind);
   }
 }
 
