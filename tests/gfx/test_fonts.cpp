@@ -178,17 +178,21 @@ TEST_F(Fonts, CapitalsStandOnTheirRows) {
     }
 }
 
-// The bold set is drawn for its size: no letter is the smaller sets' pixels doubled.
-TEST_F(Fonts, LargeLettersAreNotDoubledSmallerOnes) {
+// The bold set is drawn for its size: no glyph is a smaller set's pixels doubled, apart from
+// the line-drawing and block shapes (B0..DF) and full-width bars, which double into themselves.
+TEST_F(Fonts, LargeGlyphsAreNotDoubledSmallerOnes) {
   auto widen = [](unsigned byte) {
     unsigned w = 0;
     for (int b = 0; b < 8; b++)
       if (byte & (0x80u >> b)) w |= 0xC000u >> (2 * b);
     return w;
   };
-  for (int code = 'A'; code <= 'z'; code++) {
-    if (code > 'Z' && code < 'a') continue;
+  for (int code = 1; code < 255; code++) {
+    if (code >= 0xB0 && code <= 0xDF) continue;
     std::vector<unsigned> large = glyph_rows(text_style_large.font, code);
+    bool bars_only = true;
+    for (unsigned r : large) bars_only = bars_only && (r == 0 || r == 0xFFFF);
+    if (bars_only) continue;
     std::vector<unsigned> medium = glyph_rows(text_style_medium.font, code);
     std::vector<unsigned> small = glyph_rows(text_style_small.font, code);
     std::vector<unsigned> wide_medium, double_small;
@@ -196,8 +200,8 @@ TEST_F(Fonts, LargeLettersAreNotDoubledSmallerOnes) {
       wide_medium.push_back(widen(medium[size_t(r)]));
       double_small.push_back(widen(small[size_t(r / 2)]));
     }
-    EXPECT_NE(large, wide_medium) << char(code);
-    EXPECT_NE(large, double_small) << char(code);
+    EXPECT_NE(large, wide_medium) << "code " << code;
+    EXPECT_NE(large, double_small) << "code " << code;
   }
 }
 
