@@ -178,6 +178,15 @@ TEST_F(Fonts, CapitalsStandOnTheirRows) {
     }
 }
 
+// The 8x16 set's descenders all reach down to row 14.
+TEST_F(Fonts, MediumDescendersReachRow14) {
+  for (char c : std::string("gjpqy")) {
+    std::vector<unsigned> rows = glyph_rows(text_style_medium.font, uint8_t(c));
+    EXPECT_NE(rows[14], 0u) << c;
+    EXPECT_EQ(rows[15], 0u) << c;
+  }
+}
+
 // The bold set is drawn for its size: no glyph is a smaller set's pixels doubled, apart from
 // the line-drawing and block shapes (B0..DF) and full-width bars, which double into themselves.
 TEST_F(Fonts, LargeGlyphsAreNotDoubledSmallerOnes) {
