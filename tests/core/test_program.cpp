@@ -20,13 +20,18 @@ std::string slurp(const std::string& path) {
 
 }  // namespace
 
-class Program : public ::testing::TestWithParam<const char*> {};
+struct Run {
+  const char* environment;  // what the host offers the show
+  const char* words;        // the command line
+};
+
+class Program : public ::testing::TestWithParam<Run> {};
 
 TEST_P(Program, HeadlessEndsOnEscByte) {
   std::string dir = testing::TempDir();
   std::string tag = std::to_string(getpid());
   std::string out = dir + "/demo_stdout" + tag + ".txt", err = dir + "/demo_stderr" + tag + ".txt";
-  std::string command = "cd " + dir + " && DEMO_VIDEO=none DEMO_AUDIO=none timeout 60 " DEMO_BUILD_DIR "/demo " + GetParam() + " >" + out +
+  std::string command = "cd " + dir + " && " + GetParam().environment + " timeout 60 " DEMO_BUILD_DIR "/demo " + GetParam().words + " >" + out +
                         " 2>" + err;
   FILE* pipe = popen(command.c_str(), "w");
   ASSERT_NE(pipe, nullptr);
@@ -40,8 +45,13 @@ TEST_P(Program, HeadlessEndsOnEscByte) {
   EXPECT_EQ(slurp(err), "");
 }
 
-// Idling between ticks, and spinning on the tick counter (interrupts still arrive).
-INSTANTIATE_TEST_SUITE_P(IdleAndSpin, Program, ::testing::Values("", "/NOIDLE"));
+// Idling between ticks, spinning on the tick counter (interrupts still arrive), and with the
+// host's audio device probed (where there is none, the sound libraries' complaints stay off
+// the terminal).
+INSTANTIATE_TEST_SUITE_P(IdleSpinAndAudioProbe, Program,
+                         ::testing::Values(Run{"DEMO_VIDEO=none DEMO_AUDIO=none", ""},
+                                           Run{"DEMO_VIDEO=none DEMO_AUDIO=none", "/NOIDLE"},
+                                           Run{"DEMO_VIDEO=none", ""}));
 
 // A recording's two report lines and its exit code, from the real program.
 TEST(ProgramRecording, ReportLines) {
