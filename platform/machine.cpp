@@ -111,16 +111,16 @@ void arm_timer() {
   MachineTime deadline = next_deadline();
   if (deadline == machine.armed_deadline) return;
   machine.armed_deadline = deadline;
-  itimerspec spec{};
+  itimerspec when{};
   if (deadline != TIME_NEVER) {
     // Round up so the timer never fires before the event is due.
     __int128 ns = (__int128(deadline) * 1000000000 + TIME_UNITS_PER_SECOND - 1) / TIME_UNITS_PER_SECOND;
     int64_t at = machine.base_ns + int64_t(ns);
-    spec.it_value.tv_sec = at / 1000000000;
-    spec.it_value.tv_nsec = at % 1000000000;
-    if (spec.it_value.tv_sec == 0 && spec.it_value.tv_nsec == 0) spec.it_value.tv_nsec = 1;
+    when.it_value.tv_sec = at / 1000000000;
+    when.it_value.tv_nsec = at % 1000000000;
+    if (when.it_value.tv_sec == 0 && when.it_value.tv_nsec == 0) when.it_value.tv_nsec = 1;
   }
-  timer_settime(machine.timer, TIMER_ABSTIME, &spec, nullptr);
+  timer_settime(machine.timer, TIMER_ABSTIME, &when, nullptr);
 }
 
 // Brings the devices up to now and takes every interrupt that is due while the flag is set.

@@ -62,30 +62,30 @@ inline void append(std::vector<uint8_t>& v, const std::vector<uint8_t>& more) {
 }
 
 // A RIFF/WAVE file around the raw sample bytes `data`.
-inline std::vector<uint8_t> make_wav(const WavSpec& spec, const std::vector<uint8_t>& data) {
+inline std::vector<uint8_t> make_wav(const WavSpec& wav, const std::vector<uint8_t>& data) {
   std::vector<uint8_t> fmt;
-  put16(fmt, spec.format);
-  put16(fmt, spec.channels);
-  put32(fmt, spec.rate);
-  put32(fmt, spec.rate * spec.channels * spec.bits / 8);
-  put16(fmt, spec.channels * spec.bits / 8);
-  put16(fmt, spec.bits);
-  while (fmt.size() < spec.fmt_size) fmt.push_back(0);
+  put16(fmt, wav.format);
+  put16(fmt, wav.channels);
+  put32(fmt, wav.rate);
+  put32(fmt, wav.rate * wav.channels * wav.bits / 8);
+  put16(fmt, wav.channels * wav.bits / 8);
+  put16(fmt, wav.bits);
+  while (fmt.size() < wav.fmt_size) fmt.push_back(0);
   std::vector<uint8_t> body;
   put_tag(body, "WAVE");
   auto add_fmt = [&] {
     put_tag(body, "fmt ");
-    put32(body, spec.fmt_size);
+    put32(body, wav.fmt_size);
     append(body, fmt);
-    if (spec.fmt_size & 1) body.push_back(0);
+    if (wav.fmt_size & 1) body.push_back(0);
   };
   auto add_data = [&] {
     put_tag(body, "data");
-    put32(body, spec.declared_data >= 0 ? uint32_t(spec.declared_data) : uint32_t(data.size()));
+    put32(body, wav.declared_data >= 0 ? uint32_t(wav.declared_data) : uint32_t(data.size()));
     append(body, data);
     if (data.size() & 1) body.push_back(0);
   };
-  if (spec.odd_list_first) {
+  if (wav.odd_list_first) {
     put_tag(body, "LIST");
     put32(body, 3);
     body.push_back('a');
@@ -93,7 +93,7 @@ inline std::vector<uint8_t> make_wav(const WavSpec& spec, const std::vector<uint
     body.push_back('c');
     body.push_back(0x7F);  // the pad byte: read as data it would shift the walk
   }
-  if (spec.data_before_fmt) {
+  if (wav.data_before_fmt) {
     add_data();
     add_fmt();
   } else {

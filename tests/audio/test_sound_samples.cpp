@@ -13,10 +13,10 @@ using namespace sound_test;
 namespace {
 
 std::string wav_of(const char* name, uint32_t frames, uint32_t rate) {
-  WavSpec spec;
-  spec.rate = rate;
+  WavSpec shape;
+  shape.rate = rate;
   std::vector<int16_t> data(frames, 1000);
-  return write_file(name, make_wav(spec, pcm16(data)));
+  return write_file(name, make_wav(shape, pcm16(data)));
 }
 
 TEST(SoundSamples, ErrorCodeTable) {

@@ -34,12 +34,12 @@ class Wav : public ::testing::Test {
 };
 
 TEST_F(Wav, EightBitMono11025) {
-  WavSpec spec;
-  spec.bits = 8;
-  spec.rate = 11025;
+  WavSpec shape;
+  shape.bits = 8;
+  shape.rate = 11025;
   std::vector<uint8_t> data;
   for (int u = 0; u < 256; ++u) data.push_back(uint8_t(u));
-  int id = wav_load(write_file("u8.wav", make_wav(spec, data)).c_str());
+  int id = wav_load(write_file("u8.wav", make_wav(shape, data)).c_str());
   ASSERT_EQ(id, 0);
   std::vector<int16_t> got = frames(id);
   ASSERT_EQ(got.size(), 256u);
@@ -51,11 +51,11 @@ TEST_F(Wav, EightBitMono11025) {
 }
 
 TEST_F(Wav, SixteenBitStereo44100) {
-  WavSpec spec;
-  spec.channels = 2;
-  spec.rate = 44100;
+  WavSpec shape;
+  shape.channels = 2;
+  shape.rate = 44100;
   std::vector<int16_t> lr = {1000, -3, -1, 0, -32768, -32767, 32767, 32767, 5, -6};
-  int id = wav_load(write_file("s16.wav", make_wav(spec, pcm16(lr))).c_str());
+  int id = wav_load(write_file("s16.wav", make_wav(shape, pcm16(lr))).c_str());
   ASSERT_EQ(id, 0);
   // (-1 + 0) / 2 and (5 - 6) / 2 truncate toward zero.
   EXPECT_EQ(frames(id), (std::vector<int16_t>{498, 0, -32767, 32767, 0}));
@@ -71,8 +71,8 @@ TEST_F(Wav, ChunkLayouts) {
   extended.fmt_size = 18;
   WavSpec zero_rate;
   zero_rate.rate = 0;
-  for (const WavSpec* spec : {&list, &extended, &zero_rate}) {
-    int id = wav_load(write_file("layout.wav", make_wav(*spec, pcm16(mono))).c_str());
+  for (const WavSpec* shape : {&list, &extended, &zero_rate}) {
+    int id = wav_load(write_file("layout.wav", make_wav(*shape, pcm16(mono))).c_str());
     ASSERT_GE(id, 0);
     EXPECT_EQ(frames(id), mono);
     EXPECT_EQ(mixer.slots[id].rate, 22050);
@@ -92,8 +92,8 @@ TEST_F(Wav, Refusals) {
   WavSpec data_first;
   data_first.data_before_fmt = true;
   WavSpec empty;
-  for (const WavSpec* spec : {&float_tag, &bits24, &quad, &data_first}) {
-    EXPECT_EQ(wav_load(write_file("bad.wav", make_wav(*spec, data)).c_str()), -3);
+  for (const WavSpec* shape : {&float_tag, &bits24, &quad, &data_first}) {
+    EXPECT_EQ(wav_load(write_file("bad.wav", make_wav(*shape, data)).c_str()), -3);
   }
   EXPECT_EQ(wav_load(write_file("empty.wav", make_wav(empty, {})).c_str()), -3) << "no frames";
   EXPECT_EQ(wav_load(write_file("text.wav", {'h', 'e', 'l', 'l', 'o', '\n'}).c_str()), -3);
@@ -108,8 +108,8 @@ TEST_F(Wav, Refusals) {
 }
 
 TEST_F(Wav, ThreeByteDataChunk) {
-  WavSpec spec;
-  int id = wav_load(write_file("three.wav", make_wav(spec, {0x34, 0x12, 0x77})).c_str());
+  WavSpec shape;
+  int id = wav_load(write_file("three.wav", make_wav(shape, {0x34, 0x12, 0x77})).c_str());
   ASSERT_GE(id, 0);
   EXPECT_EQ(frames(id), (std::vector<int16_t>{0x1234}));
 }
@@ -117,9 +117,9 @@ TEST_F(Wav, ThreeByteDataChunk) {
 TEST_F(Wav, TruncatedFileKeepsItsLengthWithASilentTail) {
   std::vector<int16_t> mono(300);
   for (size_t i = 0; i < mono.size(); ++i) mono[i] = int16_t(i + 1);
-  WavSpec spec;
-  spec.declared_data = 1000 * 2;
-  int id = wav_load(write_file("cut.wav", make_wav(spec, pcm16(mono))).c_str());
+  WavSpec shape;
+  shape.declared_data = 1000 * 2;
+  int id = wav_load(write_file("cut.wav", make_wav(shape, pcm16(mono))).c_str());
   ASSERT_GE(id, 0);
   std::vector<int16_t> got = frames(id);
   ASSERT_EQ(got.size(), 1000u);
@@ -130,9 +130,9 @@ TEST_F(Wav, TruncatedFileKeepsItsLengthWithASilentTail) {
 }
 
 TEST_F(Wav, HugeDeclarationIsNoMemory) {
-  WavSpec spec;
-  spec.declared_data = int32_t(0x7FFFFFF0);
-  EXPECT_EQ(wav_load(write_file("huge.wav", make_wav(spec, pcm16({1, 2, 3}))).c_str()), -4);
+  WavSpec shape;
+  shape.declared_data = int32_t(0x7FFFFFF0);
+  EXPECT_EQ(wav_load(write_file("huge.wav", make_wav(shape, pcm16({1, 2, 3}))).c_str()), -4);
 }
 
 TEST_F(Wav, ThirtyThirdLoad) {
