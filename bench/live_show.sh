@@ -40,5 +40,6 @@ run() {
 run idle
 load=()
 for _ in $(seq "$(nproc)"); do (while :; do :; done) & load+=($!); done
+trap 'kill "${load[@]}" $xvfb 2>/dev/null || true' EXIT
 run "all-loaded"
 kill "${load[@]}"
