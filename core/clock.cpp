@@ -34,6 +34,7 @@ constexpr uint32_t EARLY = 512;                   // the one-shot fires this ear
 constexpr uint32_t ON_TIME = 672;                 // later than this the retrace is missed
 constexpr uint32_t POLL_LIMIT = 1536;             // stop waiting for the retrace here
 constexpr uint32_t MIN_REARM = 1024;              // closer wake-ups skip one more frame
+constexpr uint32_t SEARCH_STEP = 1024;            // how far a lost grid moves per frame
 
 struct Clock {
   volatile int retrace_locked;
@@ -144,7 +145,8 @@ uint32_t measure_retrace_period() {
 uint32_t retrace_resync() {
   uint32_t period = clk.retrace_period;
   uint32_t late = latency();
-  if (late <= ON_TIME) {
+  bool on_time = late <= ON_TIME;
+  if (on_time) {
     uint8_t status = inportb(VGA_STATUS);
     while (!(status & VGA_RETRACE)) {
       late = latency();
@@ -160,6 +162,11 @@ uint32_t retrace_resync() {
   uint32_t x = late > EARLY ? late - EARLY : 0;
   uint32_t n = x / period + 1;
   uint32_t into = x % period;
+  // A handler that came on time and still saw no retrace has lost the grid (the host held the
+  // start-up or a re-arm up for longer than the early margin): move the next wake-up earlier
+  // by a step each frame, so the polling window sweeps the frame and finds the retrace again
+  // within a few dozen frames instead of waiting for the clocks to drift back into line.
+  if (on_time) into = (into + SEARCH_STEP) % period;
   // period - 512 - into may be negative: that too is a wake-up too close to the retrace.
   uint32_t next;
   if (into + EARLY + MIN_REARM > period) {

@@ -189,6 +189,37 @@ TEST_F(Resync, RearmThatWouldBeNegativeSkipsOneMoreFrame) {
   EXPECT_NEAR(double(channel0()), 2.0 * 17000 - 512 - 16700, 1.0);
 }
 
+// A one-shot armed off the grid (the retrace falls outside every polling window) is found
+// again within a frame period's worth of search steps, and time keeps its pace meanwhile.
+TEST(ClockLostGrid, PollingWindowSweepsBackOntoTheRetrace) {
+  const uint32_t period = 17000;
+  for (uint32_t offset : {2000u, 6000u, 12000u, 16000u}) {
+    boot(true);
+    set_display({period});
+    clock_start();
+    ASSERT_EQ(clock_is_retrace_locked(), 1);
+    // Put the next wake-up `offset` clocks after where it belongs.
+    cpu_disable_interrupts();
+    while (inportb(0x3DA) & 8) {
+    }
+    while (!(inportb(0x3DA) & 8)) {
+    }
+    outportb(0x43, 0x30);
+    uint32_t count = period - 512 + offset;
+    if (count > period) count -= period;
+    outportb(0x40, uint8_t(count));
+    outportb(0x40, uint8_t(count >> 8));
+    cpu_enable_interrupts();
+    uint32_t before = tick_count;
+    machine_sim_advance(MachineTime(30) * period * CLOCK);
+    uint32_t missed = missed_retrace_count();
+    machine_sim_advance(MachineTime(20) * period * CLOCK);
+    EXPECT_EQ(missed_retrace_count(), missed) << "still lost after 30 frames, offset " << offset;
+    EXPECT_NEAR(double(tick_count - before), 50.0, 2.0) << offset;
+    clock_stop();
+  }
+}
+
 // A handler held off for any part of a frame still keeps time: over a sweep of stalls the
 // ticks counted always equal the retraces that went by.
 TEST(ClockStall, TicksFollowTheRetracesWhateverTheStall) {
