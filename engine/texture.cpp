@@ -23,14 +23,7 @@ constexpr int32_t CHUNK = 32;         // pixels per coverage lookup
 
 int texture_create(Texture* texture, int32_t width, int32_t height)
 {
-    texture->pixels = nullptr;
-    texture->width = width;
-    texture->height = height;
-    texture->wrap_mode = TEXTURE_WRAP_BORDER;
-    texture->border = 0;
-    texture->owns_pixels = 0;
-    texture->coverage = nullptr;
-    texture->coverage_key = -1;
+    texture_wrap_pixels(texture, nullptr, width, height);
     // 16.16 coordinates hold at most 32767 texels per axis.
     if (width <= 0 || height <= 0 || width > 32767 || height > 32767)
         return 1;
