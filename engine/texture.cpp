@@ -16,6 +16,7 @@
 #include "audio/mixer.h"
 #include "core/present.h"
 #include "engine/camera.h"
+#include "engine/texture_blocks.h"
 #include "platform/pc.h"
 
 constexpr int32_t FIX_ONE = 1 << 16;  // 16.16
@@ -819,8 +820,27 @@ void draw_texture_rotozoom(const Camera* camera, const Texture* texture, int32_t
         int32_t u = (int32_t)(u0 % W), v = (int32_t)(v0 % H);
         u = u < 0 ? u + W : u;
         v = v < 0 ? v + H : v;
-        for (int32_t row = 0; row < camera->clip_height; row++, dst += SCREEN_WIDTH) {
-            tiled_row(texture, dst, u, v, du, dv, camera->clip_width, keyed && key <= 255, (uint8_t)key);
+        bool key_used = keyed && key <= 255;
+        int32_t row = 0;
+        if (!key_used && !(du == FIX_ONE && dv == 0)) {
+            // Rotated or zoomed: whole bands of four rows in blocks, the last few columns of
+            // those rows and the rows below the bands per row. (The 1:1 view copies rows.)
+            row = texture_draw_tiled_blocks(texture, dst, (uint32_t)u, (uint32_t)v, du, dv, m.s, m.c,
+                                            camera->clip_width, camera->clip_height);
+            int32_t done = camera->clip_width & ~7, rest = camera->clip_width - done;
+            for (int32_t r = 0; r < row; r++, dst += SCREEN_WIDTH) {
+                if (rest > 0) {
+                    // The blocks need powers of two, so a mask brings the column's point into the tile.
+                    int32_t uu = (int32_t)(((uint32_t)u + (uint32_t)done * (uint32_t)du) & (uint32_t)(W - 1));
+                    int32_t vv = (int32_t)(((uint32_t)v + (uint32_t)done * (uint32_t)dv) & (uint32_t)(H - 1));
+                    tiled_row(texture, dst + done, uu, vv, du, dv, rest, false, 0);
+                }
+                u = rewrap(u + m.s, W);
+                v = rewrap(v + m.c, H);
+            }
+        }
+        for (; row < camera->clip_height; row++, dst += SCREEN_WIDTH) {
+            tiled_row(texture, dst, u, v, du, dv, camera->clip_width, key_used, (uint8_t)key);
             u = rewrap(u + m.s, W);
             v = rewrap(v + m.c, H);
         }

@@ -8,6 +8,7 @@
 
 #include "engine/camera.h"
 #include "engine/texture.h"
+#include "engine/texture_blocks.h"
 #include "engine_fixture.h"
 
 namespace {
@@ -159,6 +160,68 @@ TEST(Texture, RotozoomMatchesTheScreenMappingEverywhere)
             << cam.zoom << " angle " << cam.angle << " key " << key;
         texture_free(&t);
     }
+}
+
+// Rotated and zoomed tiled planes of power-of-two sizes are drawn in 4x4 blocks: every view
+// that reaches the texture's right edge, its last row or a wrap in the middle of a block must
+// still show exactly the mapping, and so must the columns and rows the blocks leave over.
+TEST(Texture, TiledBlocksMatchTheScreenMapping)
+{
+    need_back_buffer();
+    TestRandom rnd(29);
+    std::vector<uint8_t> before(SCREEN_BYTES);
+    for (int i = 0; i < SCREEN_BYTES; i++)
+        before[i] = (uint8_t)(i * 7);
+    for (int trial = 0; trial < 300; trial++) {
+        Texture t;
+        // Heights down to 2 leave no room for a block's rows; every view then takes the careful
+        // path or none.
+        ASSERT_EQ(texture_create(&t, 1 << rnd.range(4, 10), 1 << rnd.range(1, 10)), 0);
+        for (int i = 0; i < t.width * t.height; i++)
+            t.pixels[i] = (uint8_t)rnd.next();
+        texture_set_wrap(&t, TEXTURE_WRAP_REPEAT, 0);
+        Camera cam;
+        camera_init(&cam);
+        if (trial % 3)
+            camera_set_clip(&cam, rnd.range(0, 100), rnd.range(0, 60), rnd.range(1, 220), rnd.range(1, 140));
+        int32_t angle = trial % 5 == 0 ? 256 * rnd.range(0, 3) : rnd.range(0, 1023);
+        camera_set_view(&cam, rnd.range(-40000, 40000), rnd.range(-40000, 40000), rnd.range(150, 3000), angle);
+        int32_t key = trial % 4 == 1 ? 300 : -1;  // a key no texel has draws like no key
+        std::memcpy(back_buffer, before.data(), SCREEN_BYTES);
+        std::vector<uint8_t> want = reference_draw(cam, t, 256, key, before.data());
+        draw_texture_rotozoom(&cam, &t, 256, key);
+        ASSERT_EQ(first_difference(back_buffer, want.data()), "")
+            << "trial " << trial << " size " << t.width << "x" << t.height << " zoom " << cam.zoom << " angle "
+            << cam.angle << " clip " << cam.clip_x << "," << cam.clip_y << " " << cam.clip_width << "x"
+            << cam.clip_height;
+        texture_free(&t);
+    }
+}
+
+// The block drawer takes the views it is meant for and declines the others.
+TEST(Texture, TiledBlocksTakeMagnifiedViewsOnly)
+{
+    if (!__builtin_cpu_supports("avx2") || !__builtin_cpu_supports("bmi2"))
+        GTEST_SKIP() << "the block drawer needs AVX2 and BMI2";
+    need_back_buffer();
+    build_sine_table_1024();
+    Texture t;
+    ASSERT_EQ(texture_create(&t, 256, 64), 0);
+    struct Case {
+        int32_t width, zoom, angle, count, rows, drawn;
+    } cases[] = {
+        {256, 384, 100, 320, 200, 200}, {256, 256, 77, 320, 199, 196}, {256, 200, 128, 7, 200, 0},
+        {256, 100, 0, 320, 200, 0},     {12, 384, 100, 320, 200, 0},   {256, 384, 100, 320, 3, 0},
+    };
+    for (const Case& c : cases) {
+        Texture v;
+        texture_wrap_pixels(&v, t.pixels, c.width, 64);
+        int32_t cs, sn;
+        camera_steps(c.zoom, c.angle, &cs, &sn);
+        EXPECT_EQ(texture_draw_tiled_blocks(&v, back_buffer, 0, 0, cs, -sn, sn, cs, c.count, c.rows), c.drawn)
+            << c.width << " zoom " << c.zoom << " angle " << c.angle;
+    }
+    texture_free(&t);
 }
 
 // A keyed draw with the coverage table gives exactly the pixels of the same draw without it.
