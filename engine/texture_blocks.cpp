@@ -75,9 +75,9 @@ __attribute__((target("avx2"))) inline void store_pair(uint8_t* d, __m256i acc)
     __m128i a = _mm256_castsi256_si128(acc), b = _mm256_extracti128_si256(acc, 1);
     __m128i r01 = _mm_unpacklo_epi32(a, b), r23 = _mm_unpackhi_epi32(a, b);
     _mm_storel_epi64((__m128i*)d, r01);
-    _mm_storeh_pd((double*)(d + SCREEN_WIDTH), _mm_castsi128_pd(r01));
+    _mm_storeh_pi((__m64*)(d + SCREEN_WIDTH), _mm_castsi128_ps(r01));  // no alignment needed
     _mm_storel_epi64((__m128i*)(d + 2 * SCREEN_WIDTH), r23);
-    _mm_storeh_pd((double*)(d + 3 * SCREEN_WIDTH), _mm_castsi128_pd(r23));
+    _mm_storeh_pi((__m64*)(d + 3 * SCREEN_WIDTH), _mm_castsi128_ps(r23));
 }
 
 // Sixteen texels of one texture row from column c on, wrapping past the right edge, reading
