@@ -103,13 +103,12 @@ __attribute__((target("avx2"))) inline __m128i row16(const uint8_t* row, int32_t
 // A pair whose box wraps around the texture or touches its last row: each box row fetched on
 // its own, wrapped on both axes.
 __attribute__((target("avx2"), noinline)) void careful_pair(const BlockDraw& k, uint8_t* d, uint32_t uam,
-                                                             uint32_t ubm, uint32_t vam, uint32_t vbm,
-                                                             const __m256i* selector)
+                                                             uint32_t ubm, uint32_t vam, uint32_t vbm, __m256i sel)
 {
     int32_t ca = (int32_t)(uam >> 16), cb = (int32_t)(ubm >> 16);
     int32_t ra = (int32_t)(vam >> 16), rb = (int32_t)(vbm >> 16);
     const __m256i sixteen = _mm256_set1_epi8(16);
-    __m256i sel = _mm256_loadu_si256(selector), acc = _mm256_setzero_si256();
+    __m256i acc = _mm256_setzero_si256();
     for (int32_t r = 0; r < k.rows; r++) {
         const uint8_t* row_a = k.pixels + ((size_t)((uint32_t)(ra + r) & k.height_mask) << k.shift);
         const uint8_t* row_b = k.pixels + ((size_t)((uint32_t)(rb + r) & k.height_mask) << k.shift);
@@ -139,23 +138,27 @@ __attribute__((target("avx2,bmi2"))) void draw_band(const BlockDraw& k, const Bl
                                    _mm_set1_epi16((int16_t)(((ua + k.du4) & 0xFFFF) ^ 0x8000)));
     __m256i fv = _mm256_setr_m128i(_mm_set1_epi16((int16_t)((va & 0xFFFF) ^ 0x8000)),
                                    _mm_set1_epi16((int16_t)(((va + k.dv4) & 0xFFFF) ^ 0x8000)));
+    // Locals rather than k's fields: every byte stored to the screen could alias them.
     const size_t w = (size_t)k.width;
     const int32_t row_shift = 16 - k.shift;
+    const uint8_t* const pixels = k.pixels;
+    const uint32_t u_mask = k.u_mask, v_mask = k.v_mask, u_limit = k.u_limit, v_limit = k.v_limit;
+    const uint32_t du4 = k.du4, dv4 = k.dv4;
     for (; pairs > 0; pairs--, d += 8) {
-        uint32_t uam = ua & k.u_mask, ubm = (ua + k.du4) & k.u_mask;
-        uint32_t vam = va & k.v_mask, vbm = (va + k.dv4) & k.v_mask;
+        uint32_t uam = ua & u_mask, ubm = (ua + du4) & u_mask;
+        uint32_t vam = va & v_mask, vbm = (va + dv4) & v_mask;
         // Carries of pixels 0..7 (first compare) and 8..15 of both blocks, packed to bytes in
         // pixel order; the selector is base + carry across + 16 * carry down.
         __m256i cu = _mm256_packs_epi16(_mm256_cmpgt_epi16(fu, tu0), _mm256_cmpgt_epi16(fu, tu1));
         __m256i cv = _mm256_packs_epi16(_mm256_cmpgt_epi16(fv, tv0), _mm256_cmpgt_epi16(fv, tv1));
         __m256i sel = _mm256_add_epi8(_mm256_sub_epi8(base, cu), _mm256_and_si256(cv, sixteen));
-        if (__builtin_expect(uam > k.u_limit || ubm > k.u_limit || vam > k.v_limit || vbm > k.v_limit, 0)) {
-            careful_pair(k, d, uam, ubm, vam, vbm, &sel);
+        if (__builtin_expect(uam > u_limit || ubm > u_limit || vam > v_limit || vbm > v_limit, 0)) {
+            careful_pair(k, d, uam, ubm, vam, vbm, sel);
         } else {
             // The box lies inside the texture and above its last row, and does not wrap: a
             // 16-byte load may run into the next texture row, whose texels no selector names.
-            const uint8_t* pa = k.pixels + (vam >> row_shift) + (uam >> 16);
-            const uint8_t* pb = k.pixels + (vbm >> row_shift) + (ubm >> 16);
+            const uint8_t* pa = pixels + (vam >> row_shift) + (uam >> 16);
+            const uint8_t* pb = pixels + (vbm >> row_shift) + (ubm >> 16);
             __m256i acc = _mm256_shuffle_epi8(
                 _mm256_blend_epi32(_mm256_broadcastsi128_si256(_mm_loadu_si128((const __m128i*)pa)),
                                    _mm256_broadcastsi128_si256(_mm_loadu_si128((const __m128i*)pb)), 0xF0),
