@@ -821,26 +821,20 @@ void draw_texture_rotozoom(const Camera* camera, const Texture* texture, int32_t
         u = u < 0 ? u + W : u;
         v = v < 0 ? v + H : v;
         bool key_used = keyed && key <= 255;
-        int32_t row = 0;
-        if (!key_used && !(du == FIX_ONE && dv == 0)) {
-            // Rotated or zoomed: whole bands of four rows in blocks, the last few columns of
-            // those rows and the rows below the bands per row. (The 1:1 view copies rows.)
-            row = texture_draw_tiled_blocks(texture, dst, (uint32_t)u, (uint32_t)v, du, dv, m.s, m.c,
-                                            camera->clip_width, camera->clip_height);
-            int32_t done = camera->clip_width & ~7, rest = camera->clip_width - done;
-            for (int32_t r = 0; r < row; r++, dst += SCREEN_WIDTH) {
-                if (rest > 0) {
-                    // The blocks need powers of two, so a mask brings the column's point into the tile.
-                    int32_t uu = (int32_t)(((uint32_t)u + (uint32_t)done * (uint32_t)du) & (uint32_t)(W - 1));
-                    int32_t vv = (int32_t)(((uint32_t)v + (uint32_t)done * (uint32_t)dv) & (uint32_t)(H - 1));
-                    tiled_row(texture, dst + done, uu, vv, du, dv, rest, false, 0);
-                }
-                u = rewrap(u + m.s, W);
-                v = rewrap(v + m.c, H);
+        int32_t banded = 0;  // rows whose first `skip` columns the blocks drew
+        if (!key_used && !(du == FIX_ONE && dv == 0))  // rotated or zoomed (the 1:1 view copies rows)
+            banded = texture_draw_tiled_blocks(texture, dst, (uint32_t)u, (uint32_t)v, du, dv, m.s, m.c,
+                                               camera->clip_width, camera->clip_height);
+        int32_t skip = camera->clip_width & ~7;
+        for (int32_t row = 0; row < camera->clip_height; row++, dst += SCREEN_WIDTH) {
+            if (row >= banded) {
+                tiled_row(texture, dst, u, v, du, dv, camera->clip_width, key_used, (uint8_t)key);
+            } else if (skip < camera->clip_width) {
+                // The blocks need powers of two, so a mask brings the column's point into the tile.
+                int32_t uu = (int32_t)(((uint32_t)u + (uint32_t)skip * (uint32_t)du) & (uint32_t)(W - 1));
+                int32_t vv = (int32_t)(((uint32_t)v + (uint32_t)skip * (uint32_t)dv) & (uint32_t)(H - 1));
+                tiled_row(texture, dst + skip, uu, vv, du, dv, camera->clip_width - skip, false, 0);
             }
-        }
-        for (; row < camera->clip_height; row++, dst += SCREEN_WIDTH) {
-            tiled_row(texture, dst, u, v, du, dv, camera->clip_width, key_used, (uint8_t)key);
             u = rewrap(u + m.s, W);
             v = rewrap(v + m.c, H);
         }

@@ -60,8 +60,8 @@ bool plan_blocks(int32_t du, int32_t dv, int32_t su, int32_t sv, BlockPlan* p)
 
 struct BlockDraw {
     const uint8_t* pixels;
-    int32_t width, height, shift;  // texture width = 1 << shift
-    uint32_t width_mask, height_mask;
+    int32_t width, shift;  // texture width = 1 << shift
+    uint32_t height_mask;
     uint32_t u_mask, v_mask;       // 16.16 coordinate masks, fraction dropped from v
     uint32_t u_limit, v_limit;     // masked corners above these take the careful path
     uint32_t du4, dv4;             // from block A to block B
@@ -216,9 +216,7 @@ int32_t texture_draw_tiled_blocks(const Texture* texture, uint8_t* dst, uint32_t
     BlockDraw k;
     k.pixels = texture->pixels;
     k.width = width;
-    k.height = height;
     k.shift = __builtin_ctz((uint32_t)width);
-    k.width_mask = (uint32_t)width - 1u;
     k.height_mask = (uint32_t)height - 1u;
     k.u_mask = ((uint32_t)width << 16) - 1u;
     k.v_mask = (((uint32_t)height << 16) - 1u) & ~0xFFFFu;
