@@ -13,7 +13,7 @@ int sound_init();                // 0 on; 1 no settings or no DSP; 5 DSP older t
 int sound_init_for_recording();  // sound_init's result; the mixer runs in every case
 void sound_shutdown();
 void sound_pump();
-int sound_output_bits();         // 0 off, 16 mixer only, else the card's 8 or 16
+int sound_output_bits();  // 0 off, 16 mixer only, else the card's 8 or 16
 
 void sound_render(int16_t* buffer, uint32_t n);
 uint32_t sound_queued_frames();

@@ -8,12 +8,12 @@
 typedef void (*ModuleLoadCallback)();
 
 // ---- Hooks used by the mixer ----
-void module_init(int32_t rate);                      // frames per second (11025 when 0)
+void module_init(int32_t rate);                        // frames per second (11025 when 0)
 void module_set_load_callback(ModuleLoadCallback fn);  // called after every block read; null for none
 // Writes (does not add) n frames: the module clipped to 16 bits while it is loaded, playing and
 // not paused, zeros otherwise.
 void module_render(int16_t* buffer, uint32_t n);
-void module_unload();                                // stops and frees everything; harmless when empty
+void module_unload();  // stops and frees everything; harmless when empty
 
 // ---- Public calls ----
 // Result codes of module_load / module_start (the sample interface's codes).
@@ -29,7 +29,7 @@ void module_play();
 void module_resume();
 void module_pause();
 void module_free();
-int module_is_playing();             // 1 when loaded, playing and not paused
-int module_take_end_flag();          // 1 once per wrap of the song (then cleared)
-void module_fade_in(uint32_t ms);    // to 100 % over ms
-void module_fade_out(uint32_t ms);   // to 0 % over ms
+int module_is_playing();            // 1 when loaded, playing and not paused
+int module_take_end_flag();         // 1 once per wrap of the song (then cleared)
+void module_fade_in(uint32_t ms);   // to 100 % over ms
+void module_fade_out(uint32_t ms);  // to 0 % over ms

@@ -9,11 +9,15 @@ static bool sound_on() { return sound_enabled(); }
 // Reader results to the public codes: 0 ok, 1 cannot open, 2 and 3 bad file, 4 no memory.
 static int public_code(int read_result) {
   switch (read_result) {
-    case MODULE_READ_OK: return MODULE_OK;
-    case MODULE_READ_CANNOT_OPEN: return MODULE_CANNOT_OPEN;
+    case MODULE_READ_OK:
+      return MODULE_OK;
+    case MODULE_READ_CANNOT_OPEN:
+      return MODULE_CANNOT_OPEN;
     case MODULE_READ_FAILED:
-    case MODULE_READ_NOT_S3M: return MODULE_BAD_FORMAT;
-    default: return MODULE_NO_MEMORY;
+    case MODULE_READ_NOT_S3M:
+      return MODULE_BAD_FORMAT;
+    default:
+      return MODULE_NO_MEMORY;
   }
 }
 

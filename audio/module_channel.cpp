@@ -66,8 +66,10 @@ static void start_sample(ModuleChannel* ch, const ModuleInstrument* ins, bool in
     if (info != 0) ch->offset_memory = info;
     uint32_t start = ch->offset_memory * 256;
     if (start >= ins->length) {
-      if (module_song.extended) ch->pos = ins->length;  // ends at once
-      else ch->playing = 0;
+      if (module_song.extended)
+        ch->pos = ins->length;  // ends at once
+      else
+        ch->playing = 0;
     } else {
       ch->pos = start;
     }
@@ -123,18 +125,28 @@ static void decode_slide(ModuleChannel* ch, int info, bool kl) {
   const int x = info >> 4, y = info & 15;
   int mode, amount;
   if (!module_song.extended) {
-    if (y == 15 && x != 0) mode = 1, amount = x;
-    else if (x == 15 && y != 0) mode = 1, amount = -y;
-    else if (info == 0x0F) mode = 2, amount = -15;
-    else if (info < 0xF0) mode = 3, amount = y != 0 ? -y : x;
-    else mode = 2, amount = 15;  // F0
+    if (y == 15 && x != 0)
+      mode = 1, amount = x;
+    else if (x == 15 && y != 0)
+      mode = 1, amount = -y;
+    else if (info == 0x0F)
+      mode = 2, amount = -15;
+    else if (info < 0xF0)
+      mode = 3, amount = y != 0 ? -y : x;
+    else
+      mode = 2, amount = 15;  // F0
     if (kl) mode = mode == 1 ? 4 : mode == 2 ? 3 : mode;
   } else {
-    if (y == 0) mode = info < 0xF0 ? 3 : 2, amount = x;
-    else if (info < 0x10) mode = info == 0x0F ? 2 : 3, amount = -y;
-    else if (y == 15) mode = 1, amount = x;
-    else if (info < 0xF0) mode = 0, amount = 0;
-    else mode = 1, amount = -y;
+    if (y == 0)
+      mode = info < 0xF0 ? 3 : 2, amount = x;
+    else if (info < 0x10)
+      mode = info == 0x0F ? 2 : 3, amount = -y;
+    else if (y == 15)
+      mode = 1, amount = x;
+    else if (info < 0xF0)
+      mode = 0, amount = 0;
+    else
+      mode = 1, amount = -y;
   }
   ch->slide_mode = mode;
   ch->slide_amount = amount;
@@ -143,10 +155,14 @@ static void decode_slide(ModuleChannel* ch, int info, bool kl) {
 int module_decode_nw(int info, int* value, int limit, int is_w) {
   const int x = info >> 4, y = info & 15;
   int slide = 0;
-  if (info >= 0x10 && y == 15) *value += x;
-  else if (info >= 0xF0 && y != 0) *value -= y;
-  else if (is_w) slide = info < 0x10 ? -y : x;
-  else slide = y != 0 ? -y : x;
+  if (info >= 0x10 && y == 15)
+    *value += x;
+  else if (info >= 0xF0 && y != 0)
+    *value -= y;
+  else if (is_w)
+    slide = info < 0x10 ? -y : x;
+  else
+    slide = y != 0 ? -y : x;
   *value = clamp(*value, 0, limit);
   return slide;
 }
@@ -197,7 +213,9 @@ static void play_backward(ModuleChannel* ch) {
 static void s_command(ModuleChannel* ch, int x, int y) {
   ModuleSong& m = module_song;
   switch (x) {
-    case 0x1: ch->glissando = y != 0; break;
+    case 0x1:
+      ch->glissando = y != 0;
+      break;
     case 0x2:
       if (!m.extended) {
         ch->rate = MODULE_FINETUNE[y];
@@ -216,8 +234,10 @@ static void s_command(ModuleChannel* ch, int x, int y) {
       ch->trem_no_retrigger = (y >> 2) & 1;
       break;
     case 0x9:
-      if (m.extended && y == 0xE) ch->reverse = 0;
-      else if (m.extended && y == 0xF) play_backward(ch);
+      if (m.extended && y == 0xE)
+        ch->reverse = 0;
+      else if (m.extended && y == 0xF)
+        play_backward(ch);
       break;
     case 0xC:
       if (y != 0) ch->cut_tick = y;
@@ -225,13 +245,16 @@ static void s_command(ModuleChannel* ch, int x, int y) {
     case 0xF:
       if (m.extended) ch->macro = y;
       break;
-    default: break;
+    default:
+      break;
   }
 }
 
 static void filter_command(ModuleChannel* ch, int info) {
-  if (info >= 0x80 && info <= 0x8F) ch->resonance = 8 * (info & 15);
-  else if (info < 0x80 && ch->macro == 0) ch->cutoff = info;
+  if (info >= 0x80 && info <= 0x8F)
+    ch->resonance = 8 * (info & 15);
+  else if (info < 0x80 && ch->macro == 0)
+    ch->cutoff = info;
   if (ch->resonance != 0 || ch->cutoff < 127) {
     if (!ch->filter_on) ch->y1 = ch->y2 = 0;
     ch->filter_on = 1;
@@ -262,9 +285,12 @@ static void setup_effect(ModuleChannel* ch, uint8_t command, int info) {
     case CMD('E'):
     case CMD('F'): {
       int mode = command == CMD('E') ? 'E' : 'F';
-      if (info >= 0xF0) ch->fine_mode = mode, ch->fine_amount = 4 * y * scale;
-      else if (x == 0xE) ch->fine_mode = mode, ch->fine_amount = y * scale;
-      else ch->porta_mode = mode, ch->porta_amount = 4 * info * scale;
+      if (info >= 0xF0)
+        ch->fine_mode = mode, ch->fine_amount = 4 * y * scale;
+      else if (x == 0xE)
+        ch->fine_mode = mode, ch->fine_amount = y * scale;
+      else
+        ch->porta_mode = mode, ch->porta_amount = 4 * info * scale;
       break;
     }
     case CMD('G'): {
@@ -277,8 +303,12 @@ static void setup_effect(ModuleChannel* ch, uint8_t command, int info) {
       ch->porta_speed = (uint32_t)(4 * s * scale);
       break;
     }
-    case CMD('H'): vibrato_setup(ch, info, false); break;
-    case CMD('U'): vibrato_setup(ch, info, true); break;
+    case CMD('H'):
+      vibrato_setup(ch, info, false);
+      break;
+    case CMD('U'):
+      vibrato_setup(ch, info, true);
+      break;
     case CMD('I'):
       ch->tremor_active = 1;
       ch->tremor_on = x + 1;
@@ -314,20 +344,26 @@ static void setup_effect(ModuleChannel* ch, uint8_t command, int info) {
       ch->retrig_active = 1;
       ch->retrig_code = x;
       ch->retrig_interval = y;
-      if (!m.extended) retrigger_step(ch);
-      else if (ch->note_present) ch->retrig_countdown = y;
-      else retrigger_step(ch);
+      if (!m.extended)
+        retrigger_step(ch);
+      else if (ch->note_present)
+        ch->retrig_countdown = y;
+      else
+        retrigger_step(ch);
       break;
     case CMD('R'):
       ch->trem_active = 1;
       if (info > 15) ch->trem_speed = x;
       if (y != 0) ch->trem_depth = y;
       break;
-    case CMD('S'): s_command(ch, x, y); break;
+    case CMD('S'):
+      s_command(ch, x, y);
+      break;
     case CMD('Z'):
       if (m.extended) filter_command(ch, info);
       break;
-    default: break;
+    default:
+      break;
   }
 }
 
@@ -391,8 +427,10 @@ static void volume_slide(ModuleChannel* ch) { ch->volume = clamp(ch->volume + ch
 void module_channel_first_tick(ModuleChannel* ch) {
   int mode = ch->slide_mode;
   if (mode == 1 || mode == 2 || (mode == 3 && module_song.first_tick_slides)) volume_slide(ch);
-  if (ch->fine_mode == 'E') lower_pitch(ch, (uint32_t)ch->fine_amount);
-  else if (ch->fine_mode == 'F') raise_pitch(ch, (uint32_t)ch->fine_amount);
+  if (ch->fine_mode == 'E')
+    lower_pitch(ch, (uint32_t)ch->fine_amount);
+  else if (ch->fine_mode == 'F')
+    raise_pitch(ch, (uint32_t)ch->fine_amount);
 }
 
 void module_channel_later_tick(ModuleChannel* ch) {
@@ -402,14 +440,18 @@ void module_channel_later_tick(ModuleChannel* ch) {
     module_trigger_note(ch, ch->delayed, 0, 0);
   }
   if (ch->cut_tick == m.tick) {
-    if (!m.extended) ch->volume = 0;
-    else if (ch->playing) stop_with_declick(ch);
+    if (!m.extended)
+      ch->volume = 0;
+    else if (ch->playing)
+      stop_with_declick(ch);
   }
   if (ch->retrig_active) retrigger_step(ch);
   ch->channel_volume = clamp(ch->channel_volume + ch->channel_slide, 0, 64);
   if (ch->slide_mode == 2 || ch->slide_mode == 3) volume_slide(ch);
-  if (ch->porta_mode == 'E') lower_pitch(ch, (uint32_t)ch->porta_amount);
-  else if (ch->porta_mode == 'F') raise_pitch(ch, (uint32_t)ch->porta_amount);
+  if (ch->porta_mode == 'E')
+    lower_pitch(ch, (uint32_t)ch->porta_amount);
+  else if (ch->porta_mode == 'F')
+    raise_pitch(ch, (uint32_t)ch->porta_amount);
   if (ch->tone_porta) tone_portamento(ch);
 }
 

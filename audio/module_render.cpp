@@ -82,8 +82,10 @@ static int32_t forward_frame(ModuleChannel* ch, const ModuleInstrument* ins) {
   }
   const uint32_t pos = ch->pos;
   uint32_t next = pos + 1;
-  if (looped && next == ins->loop_end) next = ins->loop_begin;
-  else if (next >= ins->length) next = ins->length - 1;
+  if (looped && next == ins->loop_end)
+    next = ins->loop_begin;
+  else if (next >= ins->length)
+    next = ins->length - 1;
   int32_t a = ch->table[ins->data[pos]], b = ch->table[ins->data[next]];
   int32_t v = a + (((b - a) * (int32_t)(ch->frac >> 1)) >> 15);
   if (ch->declick_left > 0) v = declick_blend(v, ch->declick_start, ch->declick_left--);

@@ -103,7 +103,8 @@ static void song_effect(int pattern_channel, uint8_t command, uint8_t info) {
       m.break_row = r;
     }
   } else if (command == CMD('S')) {
-    if (x == 0xB) pattern_loop(pattern_channel, y);
+    if (x == 0xB)
+      pattern_loop(pattern_channel, y);
     else if (x == 0xE) {
       if (m.pattern_delay == 0 && y != 0) m.pattern_delay = y;
     } else if (x == 0x6 && m.extended) {
@@ -126,35 +127,66 @@ static void song_effect(int pattern_channel, uint8_t command, uint8_t info) {
 
 // Parameter memory: a zero information recalls the memory, a non-zero one is stored.
 static void recall(uint8_t* memory, uint8_t* info) {
-  if (*info == 0) *info = *memory;
-  else *memory = *info;
+  if (*info == 0)
+    *info = *memory;
+  else
+    *memory = *info;
 }
 
 static void apply_memory(int pattern_channel, ModuleChannel* ch, uint8_t command, uint8_t* info) {
   ModuleSong& m = module_song;
   if (m.extended) {
-    if (command == CMD('S')) recall(&m.memory[pattern_channel].s_memory, info);
-    else if (command == CMD('T')) recall(&m.memory[pattern_channel].t_memory, info);
-    else if (command == CMD('W')) recall(&m.memory[pattern_channel].w_memory, info);
+    if (command == CMD('S'))
+      recall(&m.memory[pattern_channel].s_memory, info);
+    else if (command == CMD('T'))
+      recall(&m.memory[pattern_channel].t_memory, info);
+    else if (command == CMD('W'))
+      recall(&m.memory[pattern_channel].w_memory, info);
     if (!ch) return;
     switch (command) {
-      case CMD('D'): case CMD('K'): case CMD('L'): recall(&ch->mem_dkl, info); break;
-      case CMD('E'): case CMD('F'): case CMD('G'): recall(&ch->mem_efg, info); break;
-      case CMD('I'): recall(&ch->mem_i, info); break;
-      case CMD('J'): recall(&ch->mem_j, info); break;
-      case CMD('N'): recall(&ch->mem_n, info); break;
-      case CMD('Q'): recall(&ch->mem_q, info); break;
-      default: break;
+      case CMD('D'):
+      case CMD('K'):
+      case CMD('L'):
+        recall(&ch->mem_dkl, info);
+        break;
+      case CMD('E'):
+      case CMD('F'):
+      case CMD('G'):
+        recall(&ch->mem_efg, info);
+        break;
+      case CMD('I'):
+        recall(&ch->mem_i, info);
+        break;
+      case CMD('J'):
+        recall(&ch->mem_j, info);
+        break;
+      case CMD('N'):
+        recall(&ch->mem_n, info);
+        break;
+      case CMD('Q'):
+        recall(&ch->mem_q, info);
+        break;
+      default:
+        break;
     }
     return;
   }
   if (!ch) return;
   switch (command) {
-    case CMD('D'): case CMD('E'): case CMD('F'): case CMD('I'): case CMD('J'):
-    case CMD('K'): case CMD('L'): case CMD('Q'): case CMD('R'): case CMD('S'):
+    case CMD('D'):
+    case CMD('E'):
+    case CMD('F'):
+    case CMD('I'):
+    case CMD('J'):
+    case CMD('K'):
+    case CMD('L'):
+    case CMD('Q'):
+    case CMD('R'):
+    case CMD('S'):
       recall(&ch->memory, info);
       break;
-    default: break;
+    default:
+      break;
   }
 }
 
@@ -197,8 +229,10 @@ static void module_process_row() {
         }
       }
       if (e.has_volume) {
-        if (e.volume >= 128 && e.volume <= 192) e.has_volume = false;
-        else if ((e.volume >= 65 && e.volume <= 127) || (e.volume >= 193 && e.volume <= 254)) e.volume = 64;
+        if (e.volume >= 128 && e.volume <= 192)
+          e.has_volume = false;
+        else if ((e.volume >= 65 && e.volume <= 127) || (e.volume >= 193 && e.volume <= 254))
+          e.volume = 64;
       }
     }
     int used = m.channel_map[c];
@@ -291,8 +325,8 @@ void module_tick() {
   if (m.fade_length != 0) {
     m.fade_elapsed += m.frames_per_tick;
     if (m.fade_elapsed < m.fade_length) {
-      m.fade_level = m.fade_start + (int)((int64_t)(m.fade_target - m.fade_start) * m.fade_elapsed /
-                                          (int64_t)m.fade_length);
+      m.fade_level = m.fade_start +
+                     (int)((int64_t)(m.fade_target - m.fade_start) * m.fade_elapsed / (int64_t)m.fade_length);
     } else {
       m.fade_level = m.fade_target;
       m.fade_length = 0;

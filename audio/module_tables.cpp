@@ -11,8 +11,7 @@ const uint16_t MODULE_CLASSIC_PERIODS[12] = {1712, 1616, 1524, 1440, 1356, 1280,
 const uint16_t MODULE_FINETUNE[16] = {7895, 7941, 7985, 8046, 8107, 8169, 8232, 8280,
                                       8363, 8413, 8463, 8529, 8581, 8651, 8723, 8757};
 const int8_t MODULE_RETRIG_ADD[16] = {0, -1, -2, -4, -8, -16, 0, 0, 0, 1, 2, 4, 8, 16, 0, 0};
-const uint8_t MODULE_RETRIG_MULTIPLY[16] = {16, 16, 16, 16, 16, 16, 10, 8,
-                                            16, 16, 16, 16, 16, 16, 24, 32};
+const uint8_t MODULE_RETRIG_MULTIPLY[16] = {16, 16, 16, 16, 16, 16, 10, 8, 16, 16, 16, 16, 16, 16, 24, 32};
 
 // Amiga clock x 4 (period 1712 at middle C = 8363 Hz); also the quantizing constant x 256.
 static constexpr uint64_t PERIOD_CLOCK = 14317456;
@@ -21,7 +20,8 @@ static constexpr uint64_t QUANTIZE_CLOCK = 3665268736u;  // 14317456 * 256
 static ModuleTables build_tables() {
   ModuleTables t{};
   const double pi = 3.14159265358979323846;
-  for (int k = 0; k < 12; k++) t.fine[k] = (uint32_t)std::llround(1712.0 * 65536.0 * std::pow(2.0, -k / 12.0));
+  for (int k = 0; k < 12; k++)
+    t.fine[k] = (uint32_t)std::llround(1712.0 * 65536.0 * std::pow(2.0, -k / 12.0));
   for (int i = 0; i < 128; i++) {
     t.cutoff[i] = (int32_t)std::lround(1760.0 * std::pow(2.0, 0.25 + i / 24.0));
     t.damping[i] = (int32_t)std::lround(65536.0 * std::pow(10.0, -24.0 * i / 2560.0));
@@ -65,7 +65,7 @@ uint32_t period_to_step(uint32_t period) {
   if (period == 0 || module_song.rate <= 0) return 0;
   int shift = module_song.extended ? 8 : 0;
   uint64_t frequency = ((PERIOD_CLOCK << shift) << 16) / period;  // 16 fractional bits
-  uint64_t step = frequency / (uint64_t)module_song.rate;          // 16.16
+  uint64_t step = frequency / (uint64_t)module_song.rate;         // 16.16
   // A period of a few units asks for millions of samples per frame; keep the step in range.
   return step > 0x7FFFFFFFu ? 0x7FFFFFFFu : (uint32_t)step;
 }
@@ -91,17 +91,25 @@ int module_wave(int waveform, int position) {
   const ModuleTables& t = module_tables();
   if (!module_song.extended) {
     switch (waveform & 3) {
-      case 0: return t.sine_classic[p];
-      case 1: return ((p & 32) ? 255 : 0) - 4 * p;
-      case 2: return (p & 32) ? -127 : 127;
-      default: return (int)(next_random() >> 24) - 128;
+      case 0:
+        return t.sine_classic[p];
+      case 1:
+        return ((p & 32) ? 255 : 0) - 4 * p;
+      case 2:
+        return (p & 32) ? -127 : 127;
+      default:
+        return (int)(next_random() >> 24) - 128;
     }
   }
   switch (waveform & 3) {
-    case 0: return t.sine_extended[p];
-    case 1: return 64 - 2 * p;
-    case 2: return (p & 32) ? 0 : 64;
-    default: return (int)(next_random() >> 25) - 64;
+    case 0:
+      return t.sine_extended[p];
+    case 1:
+      return 64 - 2 * p;
+    case 2:
+      return (p & 32) ? 0 : 64;
+    default:
+      return (int)(next_random() >> 25) - 64;
   }
 }
 

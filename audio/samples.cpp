@@ -14,14 +14,22 @@ bool on() { return sound_enabled(); }
 
 SoundResult sound_error_code(int internal) {
   switch (internal) {
-    case 0: return SOUND_OK;
-    case 1: return SOUND_CANNOT_OPEN;
-    case 2: return SOUND_BAD_FORMAT;
-    case 3: return SOUND_BAD_FORMAT;
-    case 5: return SOUND_NO_SLOT;
-    case 6: return SOUND_BAD_SAMPLE;
-    case 7: return SOUND_NO_VOICE;
-    default: return SOUND_NO_MEMORY;
+    case 0:
+      return SOUND_OK;
+    case 1:
+      return SOUND_CANNOT_OPEN;
+    case 2:
+      return SOUND_BAD_FORMAT;
+    case 3:
+      return SOUND_BAD_FORMAT;
+    case 5:
+      return SOUND_NO_SLOT;
+    case 6:
+      return SOUND_BAD_SAMPLE;
+    case 7:
+      return SOUND_NO_VOICE;
+    default:
+      return SOUND_NO_MEMORY;
   }
 }
 

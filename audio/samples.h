@@ -7,7 +7,7 @@
 
 #include "audio/voice.h"  // SOUND_FLAG_LOOP, SOUND_FLAG_NOSTEAL
 
-typedef int SampleId;    // slot 0..31; negative: not loaded
+typedef int SampleId;  // slot 0..31; negative: not loaded
 typedef int SoundResult;
 
 constexpr SoundResult SOUND_OK = 0;

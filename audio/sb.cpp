@@ -37,14 +37,12 @@ const uint8_t DMA_PAGE_PORT[8] = {0x87, 0x83, 0x81, 0x82, 0x8F, 0x8B, 0x89, 0x8A
 uint16_t port(uint16_t offset) { return uint16_t(sb_config.port + offset); }
 
 void dsp_write(uint8_t b) {
-  for (int i = 0; i < POLL_LIMIT && (inportb(port(DSP_WRITE)) & 0x80); ++i) {
-  }
+  for (int i = 0; i < POLL_LIMIT && (inportb(port(DSP_WRITE)) & 0x80); ++i) {}
   outportb(port(DSP_WRITE), b);  // sent even when the wait ran out
 }
 
 bool dsp_data_ready() {
-  for (int i = 0; i < POLL_LIMIT && !(inportb(port(DSP_READ_STATUS)) & 0x80); ++i) {
-  }
+  for (int i = 0; i < POLL_LIMIT && !(inportb(port(DSP_READ_STATUS)) & 0x80); ++i) {}
   return (inportb(port(DSP_READ_STATUS)) & 0x80) != 0;
 }
 

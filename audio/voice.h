@@ -7,9 +7,9 @@
 
 constexpr int SAMPLE_SLOTS = 32;
 constexpr int MIXER_VOICES = 4;
-constexpr int MIX_BLOCK = 256;           // frames per mixing block
+constexpr int MIX_BLOCK = 256;  // frames per mixing block
 constexpr int32_t VOLUME_UNITY = 256;
-constexpr int VOLUME_SHIFT = 16;         // voice volumes are 16.16
+constexpr int VOLUME_SHIFT = 16;  // voice volumes are 16.16
 
 constexpr int SOUND_FLAG_LOOP = 1;
 constexpr int SOUND_FLAG_NOSTEAL = 2;
@@ -23,9 +23,9 @@ struct SampleSlot {
 };
 
 struct MixerVoice {
-  int32_t sample;     // SampleId being played
-  uint32_t pos;       // frame index into the slot
-  uint32_t frac;      // 0.16 fraction of the position
+  int32_t sample;  // SampleId being played
+  uint32_t pos;    // frame index into the slot
+  uint32_t frac;   // 0.16 fraction of the position
   int32_t active;
   int32_t flags;      // SOUND_FLAG_LOOP | SOUND_FLAG_NOSTEAL
   int32_t volume;     // 16.16, 0 .. 256.0
@@ -40,8 +40,8 @@ typedef void (*LoadCallback)();
 struct MixerState {
   SampleSlot slots[SAMPLE_SLOTS];
   MixerVoice voices[MIXER_VOICES];
-  int32_t mix_rate;       // 11025 until mixer_init
-  uint32_t start_counter; // never reset
+  int32_t mix_rate;        // 11025 until mixer_init
+  uint32_t start_counter;  // never reset
   LoadCallback load_callback;
   int16_t scratch[MIX_BLOCK];
 };

@@ -21,9 +21,7 @@ uint32_t le32(const uint8_t* p) { return le16(p) | (le16(p + 2) << 16); }
 bool read_exact(FILE* f, void* dst, size_t n) { return std::fread(dst, 1, n, f) == n; }
 
 // Skips a chunk's content and its pad byte.
-bool skip(FILE* f, uint32_t size) {
-  return std::fseek(f, long(size) + long(size & 1), SEEK_CUR) == 0;
-}
+bool skip(FILE* f, uint32_t size) { return std::fseek(f, long(size) + long(size & 1), SEEK_CUR) == 0; }
 
 int fail(FILE* f, int code) {
   std::fclose(f);
@@ -75,8 +73,7 @@ int wav_load(const char* name) {
       break;
     }
   }
-  if (!have_fmt || !have_data || format != 1 || (bits != 8 && bits != 16) ||
-      (channels != 1 && channels != 2))
+  if (!have_fmt || !have_data || format != 1 || (bits != 8 && bits != 16) || (channels != 1 && channels != 2))
     return fail(f, -3);
   if (rate == 0) rate = uint32_t(mixer.mix_rate);
 

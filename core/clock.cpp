@@ -28,26 +28,26 @@ constexpr uint8_t PIT_SQUARE0 = 0x36;
 constexpr uint8_t PIT_LATCH2 = 0x80;
 constexpr uint8_t PIT_RATE2 = 0xB4;
 
-constexpr uint32_t FALLBACK_COUNT = 17045;        // 1193182 / 17045 = 70.002 Hz
-constexpr uint32_t MEASURE_LIMIT = 40000;         // 33.5 ms without a change: no retrace
-constexpr uint32_t EARLY = 512;                   // the one-shot fires this early
-constexpr uint32_t ON_TIME = 672;                 // later than this the retrace is missed
-constexpr uint32_t POLL_LIMIT = 1536;             // stop waiting for the retrace here
-constexpr uint32_t MIN_REARM = 1024;              // closer wake-ups skip one more frame
-constexpr uint32_t SEARCH_STEP = 1024;            // how far a lost grid moves per frame
+constexpr uint32_t FALLBACK_COUNT = 17045;  // 1193182 / 17045 = 70.002 Hz
+constexpr uint32_t MEASURE_LIMIT = 40000;   // 33.5 ms without a change: no retrace
+constexpr uint32_t EARLY = 512;             // the one-shot fires this early
+constexpr uint32_t ON_TIME = 672;           // later than this the retrace is missed
+constexpr uint32_t POLL_LIMIT = 1536;       // stop waiting for the retrace here
+constexpr uint32_t MIN_REARM = 1024;        // closer wake-ups skip one more frame
+constexpr uint32_t SEARCH_STEP = 1024;      // how far a lost grid moves per frame
 
 struct Clock {
   volatile int retrace_locked;
-  volatile uint32_t retrace_period;   // PIT clocks per display frame
-  volatile uint32_t bios_accumulator; // PIT clocks since the BIOS handler last ran
+  volatile uint32_t retrace_period;    // PIT clocks per display frame
+  volatile uint32_t bios_accumulator;  // PIT clocks since the BIOS handler last ran
   volatile uint32_t missed_retraces;
   TickHook volatile tick_hook;
   int frozen;
   uint32_t frozen_count;
   int idle_mode;
-  int idle_method;                    // -1 undecided, 1 HLT, 2 time-slice release
-  int retrace_seen;                   // the status bit was seen set while measuring
-  int retrace_absent;                 // ... and it never was: no display
+  int idle_method;     // -1 undecided, 1 HLT, 2 time-slice release
+  int retrace_seen;    // the status bit was seen set while measuring
+  int retrace_absent;  // ... and it never was: no display
   InterruptHandler saved_timer_vector;
   uint8_t saved_port_b;
 };
@@ -261,8 +261,7 @@ void set_idle_mode(int mode) { clk.idle_mode = mode; }
 
 void wait_next_tick(uint32_t last) {
   if (clk.idle_mode == 0) {
-    while (tick_count == last) {
-    }
+    while (tick_count == last) {}
     return;
   }
   if (clk.idle_method < 0) clk.idle_method = (cpu_privilege_level() & 3) == 0 ? 1 : 2;

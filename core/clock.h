@@ -13,23 +13,23 @@ void clock_start();
 void clock_stop();
 void clock_restart();
 int clock_is_retrace_locked();
-uint32_t clock_rate_mhz();           // tick rate in thousandths of a hertz
+uint32_t clock_rate_mhz();  // tick rate in thousandths of a hertz
 uint32_t missed_retrace_count();
-uint32_t clock_retrace_period();     // PIT clocks per display frame, valid while locked
+uint32_t clock_retrace_period();  // PIT clocks per display frame, valid while locked
 // 1 when clock_start never saw the retrace bit set (no display): nothing to wait for.
 int clock_retrace_absent();
-void set_tick_hook(TickHook hook);   // changed with interrupts disabled
+void set_tick_hook(TickHook hook);  // changed with interrupts disabled
 TickHook get_tick_hook();
-uint32_t clock_now();                // the frozen count while frozen, else tick_count
+uint32_t clock_now();  // the frozen count while frozen, else tick_count
 void clock_freeze(int on);
 void clock_step();
 int clock_is_frozen();
 uint32_t ticks_between(uint32_t a, uint32_t b);  // b - a modulo 2^32
 uint32_t ticks_to_ms(uint32_t a, uint32_t b);
 uint32_t wait_ms(uint32_t ms);
-void set_idle_mode(int mode);        // 1 idle between ticks (default), 0 spin
+void set_idle_mode(int mode);  // 1 idle between ticks (default), 0 spin
 void wait_next_tick(uint32_t last);
 
 // Exposed for tests: the pieces of the retrace lock.
-uint32_t measure_retrace_period();   // PIT clocks, 0 when the retrace can't be locked to
-uint32_t retrace_resync();           // ticks to count; runs inside the timer handler
+uint32_t measure_retrace_period();  // PIT clocks, 0 when the retrace can't be locked to
+uint32_t retrace_resync();          // ticks to count; runs inside the timer handler

@@ -48,8 +48,10 @@ int show_main(int argc, char** argv) {
   clock_start();
   set_tick_hook(palette_vblank_upload);
   keyboard_install();
-  if (recording) sound_init_for_recording();
-  else sound_init();
+  if (recording)
+    sound_init_for_recording();
+  else
+    sound_init();
   set_pre_present_hook(sound_pump);
   if (recording) {
     if (program_options.time_limit != 0) {

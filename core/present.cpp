@@ -52,8 +52,6 @@ void wait_vertical_retrace() {
   }
   // A display that showed no retrace when the clock started would keep us here for ever.
   if (clock_retrace_absent()) return;
-  while (inportb(0x3DA) & 0x08) {
-  }
-  while (!(inportb(0x3DA) & 0x08)) {
-  }
+  while (inportb(0x3DA) & 0x08) {}
+  while (!(inportb(0x3DA) & 0x08)) {}
 }

@@ -12,21 +12,21 @@ constexpr int32_t CAMERA_ZOOM_MAX = 16384;  // 8.8
 constexpr int32_t CAMERA_SHAKE_MAX = 32;    // pixels
 
 struct Camera {
-    int32_t x, y;                 // 16.16 texture point at the centre of the clip rectangle
-    int32_t zoom;                 // 8.8; 256 = one texel per pixel (used clamped)
-    int32_t angle;                // 1024ths of a turn
-    int32_t clip_x, clip_y;       // screen rectangle drawn into, inside 320x200
-    int32_t clip_width, clip_height;
-    int32_t pivot_x, pivot_y;     // 16.16 point that parallax scales around
-    int32_t shake;                // pixels, 0..32
-    int32_t sway;                 // rotation wobble amplitude, angle steps
-    uint32_t time;                // tick driving shake and sway
-    int32_t follow_x, follow_y;   // 16.16 smoothed position of the follow step
-    int32_t follow_width;         // dead zone, screen pixels
-    int32_t follow_height;
-    int32_t follow_half_life;     // ticks; 0 = no smoothing
-    uint32_t follow_last_time;    // tick of the previous follow step
-    int32_t follow_active;        // 0 until the first follow step after a reset
+  int32_t x, y;            // 16.16 texture point at the centre of the clip rectangle
+  int32_t zoom;            // 8.8; 256 = one texel per pixel (used clamped)
+  int32_t angle;           // 1024ths of a turn
+  int32_t clip_x, clip_y;  // screen rectangle drawn into, inside 320x200
+  int32_t clip_width, clip_height;
+  int32_t pivot_x, pivot_y;    // 16.16 point that parallax scales around
+  int32_t shake;               // pixels, 0..32
+  int32_t sway;                // rotation wobble amplitude, angle steps
+  uint32_t time;               // tick driving shake and sway
+  int32_t follow_x, follow_y;  // 16.16 smoothed position of the follow step
+  int32_t follow_width;        // dead zone, screen pixels
+  int32_t follow_height;
+  int32_t follow_half_life;   // ticks; 0 = no smoothing
+  uint32_t follow_last_time;  // tick of the previous follow step
+  int32_t follow_active;      // 0 until the first follow step after a reset
 };
 
 void camera_init(Camera* camera);

@@ -16,11 +16,12 @@ constexpr int RENDER_TILE_HEIGHT = 200;
 // The right half of the probe, 1/1024ths of the drawing scale, y up.
 extern const int32_t probe_outline[PROBE_OUTLINE_POINTS][2];
 
-void scale_point(int32_t cx, int32_t cy, int32_t scale, int32_t px, int32_t py, int32_t* out_x, int32_t* out_y);
+void scale_point(int32_t cx, int32_t cy, int32_t scale, int32_t px, int32_t py, int32_t* out_x,
+                 int32_t* out_y);
 void draw_probe(int32_t cx, int32_t cy, int32_t scale, uint8_t colour, int filled);
 void draw_streak_stars(uint32_t t, int32_t count, int32_t y_min, int32_t y_max, int32_t front, uint32_t speed,
-                       uint8_t streak_colour, uint32_t streak_colours, uint8_t dot_colour, uint32_t dot_colours,
-                       uint32_t salt);
+                       uint8_t streak_colour, uint32_t streak_colours, uint8_t dot_colour,
+                       uint32_t dot_colours, uint32_t salt);
 void draw_hash_stars(int32_t x, int32_t y, int32_t offset_x, int32_t offset_y, int32_t width, int32_t height,
                      int32_t count, uint8_t colour, uint32_t colours, uint32_t salt);
 

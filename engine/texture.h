@@ -10,23 +10,23 @@
 struct Camera;
 
 enum TextureWrap : uint32_t {
-    TEXTURE_WRAP_BORDER = 0,   // border colour outside
-    TEXTURE_WRAP_CLAMP = 1,    // edge texels repeated
-    TEXTURE_WRAP_REPEAT = 2,   // tiled on both axes
-    TEXTURE_WRAP_REPEAT_X = 3, // tiled across, clamped down
-    TEXTURE_WRAP_REPEAT_Y = 4, // clamped across, tiled down
+  TEXTURE_WRAP_BORDER = 0,    // border colour outside
+  TEXTURE_WRAP_CLAMP = 1,     // edge texels repeated
+  TEXTURE_WRAP_REPEAT = 2,    // tiled on both axes
+  TEXTURE_WRAP_REPEAT_X = 3,  // tiled across, clamped down
+  TEXTURE_WRAP_REPEAT_Y = 4,  // clamped across, tiled down
 };
 
 constexpr int TEXTURE_CELL_SHIFT = 3;  // coverage cells of 8x8 texels
 
 struct Texture {
-    uint8_t* pixels;       // width * height palette indices, row stride = width
-    int32_t width, height; // texels
-    uint32_t wrap_mode;    // TextureWrap; anything above 4 behaves as the border mode
-    int32_t border;        // colour outside the texture in the border mode
-    int owns_pixels;       // 1 when texture_free frees the pixels
-    int32_t* coverage;     // (ch + 1) x (cw + 1) summed-area counts, or null
-    int32_t coverage_key;  // key the table counts against; -1 when there is none
+  uint8_t* pixels;        // width * height palette indices, row stride = width
+  int32_t width, height;  // texels
+  uint32_t wrap_mode;     // TextureWrap; anything above 4 behaves as the border mode
+  int32_t border;         // colour outside the texture in the border mode
+  int owns_pixels;        // 1 when texture_free frees the pixels
+  int32_t* coverage;      // (ch + 1) x (cw + 1) summed-area counts, or null
+  int32_t coverage_key;   // key the table counts against; -1 when there is none
 };
 
 int texture_create(Texture* texture, int32_t width, int32_t height);  // 0, or 1 no memory

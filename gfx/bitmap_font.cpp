@@ -51,8 +51,7 @@ int bitmapfont_load(BitmapFont* font) {
     return 0;
   }
   for (int row = 0; row < font->height; row++) {
-    if (std::fread(pixels + size_t(row) * font->width, 1, size_t(font->width), file) !=
-        size_t(font->width)) {
+    if (std::fread(pixels + size_t(row) * font->width, 1, size_t(font->width), file) != size_t(font->width)) {
       std::fclose(file);
       std::free(pixels);
       return 0;
@@ -68,9 +67,7 @@ void bitmapfont_free(BitmapFont* font) {
   font->pixels = nullptr;
 }
 
-int bitmapfont_is_loaded(const BitmapFont* font) {
-  return font->pixels ? 1 : 0;
-}
+int bitmapfont_is_loaded(const BitmapFont* font) { return font->pixels ? 1 : 0; }
 
 int bitmapfont_cell(const BitmapFont* font, int code, int* x, int* y) {
   if (code < font->first_code || code > font->last_code || font->columns <= 0) return 0;
@@ -80,9 +77,7 @@ int bitmapfont_cell(const BitmapFont* font, int code, int* x, int* y) {
   return 1;
 }
 
-uint8_t bitmapfont_pixel(const BitmapFont* font, int x, int y) {
-  return font->pixels[y * font->width + x];
-}
+uint8_t bitmapfont_pixel(const BitmapFont* font, int x, int y) { return font->pixels[y * font->width + x]; }
 
 void bitmapfont_recolor(BitmapFont* font, int base, int count) {
   if (!font->pixels) return;
@@ -112,8 +107,7 @@ void draw_bitmap_text_native(const BitmapFont* font, const char* text, int x, in
   draw_bitmap_text(font, text, x, y, -1);
 }
 
-void draw_bitmap_text_tinted(const BitmapFont* font, const char* text, int x, int y,
-                             int colour) {
+void draw_bitmap_text_tinted(const BitmapFont* font, const char* text, int x, int y, int colour) {
   draw_bitmap_text(font, text, x, y, colour);
 }
 

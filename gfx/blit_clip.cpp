@@ -28,8 +28,7 @@ bool cut_axis(int64_t& pos, int64_t& len, int64_t& dst, int64_t limit, int64_t s
 
 }  // namespace
 
-bool blit_clip(int image_w, int image_h, int sx, int sy, int w, int h, int dx, int dy,
-               BlitClip* clip) {
+bool blit_clip(int image_w, int image_h, int sx, int sy, int w, int h, int dx, int dy, BlitClip* clip) {
   int64_t px = sx, py = sy, pw = w, ph = h, qx = dx, qy = dy;
   if (!cut_axis(px, pw, qx, image_w, SCREEN_WIDTH)) return false;
   if (!cut_axis(py, ph, qy, image_h, SCREEN_HEIGHT)) return false;

@@ -27,19 +27,14 @@ constexpr int TERMINAL_ROW_STEP = 10;
 constexpr int TERMINAL_MAX_CHARS = 63;
 constexpr int CURSOR_BLINK_TICKS = 18;
 
-uint32_t ms_to_tick(uint32_t ms) {
-  return (ms * TICKS_PER_SECOND + 500) / 1000;
-}
+uint32_t ms_to_tick(uint32_t ms) { return (ms * TICKS_PER_SECOND + 500) / 1000; }
 
-const char* line_text(const CaptionScript* s, int i) {
-  return s->text + s->line_start[i];
-}
+const char* line_text(const CaptionScript* s, int i) { return s->text + s->line_start[i]; }
 
 void draw_subtitle(const CaptionScript* s, int i, int shown, int y) {
   int starts[WRAP_MAX_ROWS], lengths[WRAP_MAX_ROWS];
   const char* text = line_text(s, i);
-  int rows = wrap_text(text, s->line_length[i], SUBTITLE_COLUMNS, starts, lengths,
-                       WRAP_MAX_ROWS);
+  int rows = wrap_text(text, s->line_length[i], SUBTITLE_COLUMNS, starts, lengths, WRAP_MAX_ROWS);
   if (y < 0) y = SUBTITLE_BOTTOM - SUBTITLE_ROW_STEP * rows;
   int counted = 0;
   for (int r = 0; r < rows && counted < shown; r++) {
@@ -59,22 +54,19 @@ void draw_subtitle(const CaptionScript* s, int i, int shown, int y) {
   }
 }
 
-void draw_terminal(const CaptionScript* s, int i, int shown, uint32_t t, int x, int y,
-                   int width, int rows) {
+void draw_terminal(const CaptionScript* s, int i, int shown, uint32_t t, int x, int y, int width, int rows) {
   int wrap_width = width - 2;
   int starts[WRAP_MAX_ROWS], lengths[WRAP_MAX_ROWS];
   int total = 0;
   for (int j = 0; j <= i; j++)
-    total += wrap_text(line_text(s, j), s->line_length[j], wrap_width, starts, lengths,
-                       WRAP_MAX_ROWS) + 1;
+    total += wrap_text(line_text(s, j), s->line_length[j], wrap_width, starts, lengths, WRAP_MAX_ROWS) + 1;
   int scroll = total - 1 - rows;
   if (scroll < 0) scroll = 0;
 
   int running = 0;
   for (int j = 0; j <= i; j++) {
     const char* text = line_text(s, j);
-    int wrapped = wrap_text(text, s->line_length[j], wrap_width, starts, lengths,
-                            WRAP_MAX_ROWS);
+    int wrapped = wrap_text(text, s->line_length[j], wrap_width, starts, lengths, WRAP_MAX_ROWS);
     bool current = j == i;
     int limit = current ? shown : s->line_length[j];
     uint8_t colour = current ? PALETTE_UI_TERMINAL_TYPING : PALETTE_UI_TERMINAL_DONE;
@@ -88,8 +80,7 @@ void draw_terminal(const CaptionScript* s, int i, int shown, uint32_t t, int x, 
         int ry = y + TERMINAL_ROW_STEP * screen_row;
         if (r == 0) draw_char(x, ry, '>', colour, text_style_small);
         for (int k = 0; k < n; k++)
-          draw_char(x + 16 + 8 * k, ry, uint8_t(text[starts[r] + k]), colour,
-                    text_style_small);
+          draw_char(x + 16 + 8 * k, ry, uint8_t(text[starts[r] + k]), colour, text_style_small);
         // The cursor sits after the last character on the row where the limit falls.
         bool limit_here = current && limit <= passed + lengths[r] + 1;
         if (limit_here) {
@@ -149,9 +140,7 @@ uint32_t caption_line_start(const CaptionScript* s, int i) {
   return s->line_tick[i];
 }
 
-uint32_t caption_end_tick(const CaptionScript* s) {
-  return s->line_tick[s->count];
-}
+uint32_t caption_end_tick(const CaptionScript* s) { return s->line_tick[s->count]; }
 
 int caption_draw(CaptionScript* s, uint32_t t, int terminal, int x, int y, int width, int rows) {
   if (s->count < 1) {  // never prepared: there is no line to show

@@ -12,11 +12,11 @@ constexpr int CAPTION_STORE_BYTES = 1200;
 constexpr int CAPTION_MAX_LINES = 16;
 
 struct CaptionScript {
-  char text[CAPTION_STORE_BYTES];            // the converted lines, each zero-terminated
-  int line_start[CAPTION_MAX_LINES];         // offset of line i in text
-  int line_length[CAPTION_MAX_LINES];        // bytes of line i after conversion
-  uint32_t line_tick[CAPTION_MAX_LINES + 1]; // tick line i starts; [count] = end of the last
-  int count;                                 // lines, 1..16
+  char text[CAPTION_STORE_BYTES];             // the converted lines, each zero-terminated
+  int line_start[CAPTION_MAX_LINES];          // offset of line i in text
+  int line_length[CAPTION_MAX_LINES];         // bytes of line i after conversion
+  uint32_t line_tick[CAPTION_MAX_LINES + 1];  // tick line i starts; [count] = end of the last
+  int count;                                  // lines, 1..16
   int clicked;     // terminal mode: characters of the current line already clicked for
   int click_line;  // terminal mode: the line clicked refers to; -1 after preparation
 };
@@ -31,8 +31,7 @@ uint32_t caption_end_tick(const CaptionScript* script);
 // Draws the caption for t ticks after the scene's caption origin and sets caption_level;
 // returns the current line. terminal 0: subtitle at y (-1 = automatic, at the bottom);
 // otherwise a terminal at (x, y) of width characters and rows rows.
-int caption_draw(CaptionScript* script, uint32_t t, int terminal, int x, int y, int width,
-                 int rows);
+int caption_draw(CaptionScript* script, uint32_t t, int terminal, int x, int y, int width, int rows);
 // A framed panel around a text area of columns x rows characters at (x, y), with a title band.
 void draw_label_box(int x, int y, int columns, int rows, const char* title);
 

@@ -12,9 +12,7 @@
 
 namespace {
 
-inline int64_t total_pixels(const ChunkedImage* image) {
-  return int64_t(image->width) * image->height;
-}
+inline int64_t total_pixels(const ChunkedImage* image) { return int64_t(image->width) * image->height; }
 
 // Stores len bytes at the linear offset, splitting them where they cross a piece boundary.
 void chunked_write(ChunkedImage* image, int64_t offset, const uint8_t* source, int len) {
@@ -32,8 +30,7 @@ void chunked_write(ChunkedImage* image, int64_t offset, const uint8_t* source, i
 void blit_chunked(const ChunkedImage* image, int x, int y, int key) {
   if (image == nullptr || image->piece_count == 0) return;
   BlitClip clip;
-  if (!blit_clip(image->width, image->height, 0, 0, image->width, image->height, x, y, &clip))
-    return;
+  if (!blit_clip(image->width, image->height, 0, 0, image->width, image->height, x, y, &clip)) return;
   uint8_t row_buffer[IMAGE_MAX_WIDTH];
   uint8_t* destination = back_buffer + clip.dst_y * SCREEN_WIDTH + clip.dst_x;
   for (int row = 0; row < clip.height; row++) {

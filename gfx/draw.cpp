@@ -32,10 +32,14 @@ inline int row_offset(int y) { return (y << 8) + (y << 6); }
 
 inline int outcode(int x, int y) {
   int code = 0;
-  if (x < 0) code |= OUT_LEFT;
-  else if (x >= SCREEN_WIDTH) code |= OUT_RIGHT;
-  if (y < 0) code |= OUT_TOP;
-  else if (y >= SCREEN_HEIGHT) code |= OUT_BOTTOM;
+  if (x < 0)
+    code |= OUT_LEFT;
+  else if (x >= SCREEN_WIDTH)
+    code |= OUT_RIGHT;
+  if (y < 0)
+    code |= OUT_TOP;
+  else if (y >= SCREEN_HEIGHT)
+    code |= OUT_BOTTOM;
   return code;
 }
 

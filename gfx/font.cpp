@@ -34,9 +34,7 @@ const uint8_t* rom_font;  // 128 shapes of 8 bytes; none until set_rom_font
 }
 
 // A kind that does not exist gets the largest glyphs; such a font stores but never draws.
-int glyph_bytes_of(int kind) {
-  return kind == FONT_KIND_8X8 ? 8 : kind == FONT_KIND_8X16 ? 16 : 32;
-}
+int glyph_bytes_of(int kind) { return kind == FONT_KIND_8X8 ? 8 : kind == FONT_KIND_8X16 ? 16 : 32; }
 
 // The slot for a code, assigning the next one when the code has none: -1 when full.
 int slot_for(Font* font, int code) {
@@ -121,9 +119,7 @@ void font_set_glyph16w(Font* font, int code, const uint16_t rows[16]) {
   }
 }
 
-void draw_glyph_8x8(int x, int y, uint8_t colour, const uint8_t* rows) {
-  draw_rows8(x, y, colour, rows, 8);
-}
+void draw_glyph_8x8(int x, int y, uint8_t colour, const uint8_t* rows) { draw_rows8(x, y, colour, rows, 8); }
 
 void draw_glyph_8x16(int x, int y, uint8_t colour, const uint8_t* rows) {
   draw_rows8(x, y, colour, rows, 16);
@@ -159,16 +155,22 @@ void draw_char(int x, int y, uint8_t code, uint8_t colour, const TextStyle& styl
   if (slot < 0) return;
   const uint8_t* rows = font->data + slot * font->glyph_bytes;
   switch (font->kind) {
-    case FONT_KIND_8X8: draw_glyph_8x8(x, y, colour, rows); break;
-    case FONT_KIND_8X16: draw_glyph_8x16(x, y, colour, rows); break;
-    case FONT_KIND_16X16: draw_glyph_16x16(x, y, colour, rows); break;
-    default: break;
+    case FONT_KIND_8X8:
+      draw_glyph_8x8(x, y, colour, rows);
+      break;
+    case FONT_KIND_8X16:
+      draw_glyph_8x16(x, y, colour, rows);
+      break;
+    case FONT_KIND_16X16:
+      draw_glyph_16x16(x, y, colour, rows);
+      break;
+    default:
+      break;
   }
 }
 
 void draw_text(int x, int y, const char* text, uint8_t colour, const TextStyle& style) {
-  for (const char* p = text; *p; p++, x += style.advance)
-    draw_char(x, y, uint8_t(*p), colour, style);
+  for (const char* p = text; *p; p++, x += style.advance) draw_char(x, y, uint8_t(*p), colour, style);
 }
 
 void draw_text_centered(int y, const char* text, uint8_t colour, const TextStyle& style) {
@@ -177,21 +179,13 @@ void draw_text_centered(int y, const char* text, uint8_t colour, const TextStyle
   draw_text(x, y, text, colour, style);
 }
 
-void set_rom_font() {
-  rom_font = phys_mem(PHYS_ROM_FONT_8X8);
-}
+void set_rom_font() { rom_font = phys_mem(PHYS_ROM_FONT_8X8); }
 
-void font_load_small() {
-  install8(load_style_font(text_style_small, FONT_KIND_8X8), font_small_glyphs);
-}
+void font_load_small() { install8(load_style_font(text_style_small, FONT_KIND_8X8), font_small_glyphs); }
 
-void font_load_medium() {
-  install16(load_style_font(text_style_medium, FONT_KIND_8X16), font_medium_glyphs);
-}
+void font_load_medium() { install16(load_style_font(text_style_medium, FONT_KIND_8X16), font_medium_glyphs); }
 
-void font_load_large() {
-  install16w(load_style_font(text_style_large, FONT_KIND_16X16), font_large_glyphs);
-}
+void font_load_large() { install16w(load_style_font(text_style_large, FONT_KIND_16X16), font_large_glyphs); }
 
 void font_free(Font*& font) {
   Font* doomed = font;  // the reference may be a style's own pointer, cleared below

@@ -18,12 +18,12 @@ constexpr int FONT_CAPACITY = 256;
 // Glyph rows: 8-pixel rows are one byte, bit 7 the leftmost pixel; a 16-pixel row is two
 // bytes, left byte first. A set bit is drawn, a clear bit leaves the pixel as it was.
 struct Font {
-  uint8_t kind;         // FONT_KIND_8X8, FONT_KIND_8X16 or FONT_KIND_16X16
-  int count;            // glyph slots assigned so far
-  int capacity;         // 256
-  int glyph_bytes;      // 8, 16 or 32
-  int32_t map[256];     // character code -> glyph slot, -1 = no glyph
-  uint8_t* data;        // capacity * glyph_bytes bytes, slot s at s * glyph_bytes; owned
+  uint8_t kind;      // FONT_KIND_8X8, FONT_KIND_8X16 or FONT_KIND_16X16
+  int count;         // glyph slots assigned so far
+  int capacity;      // 256
+  int glyph_bytes;   // 8, 16 or 32
+  int32_t map[256];  // character code -> glyph slot, -1 = no glyph
+  uint8_t* data;     // capacity * glyph_bytes bytes, slot s at s * glyph_bytes; owned
 };
 
 // How text is drawn: with a font, or with the BIOS ROM's 8x8 characters (use_font 0).
@@ -76,13 +76,13 @@ void font_load_title(Font* font);
 
 // A raw 8-bit image of glyph cells, codes first..last row by row.
 struct BitmapFont {
-  const char* path;     // the raw image file (DOS path)
-  int width, height;    // image size in pixels
+  const char* path;   // the raw image file (DOS path)
+  int width, height;  // image size in pixels
   int cell_width, cell_height;
-  int columns;          // cells per image row
+  int columns;  // cells per image row
   int first_code, last_code;
-  int transparent;      // pixel value not drawn; -1 = none
-  uint8_t* pixels;      // width * height bytes, owned; none = not loaded
+  int transparent;  // pixel value not drawn; -1 = none
+  uint8_t* pixels;  // width * height bytes, owned; none = not loaded
 };
 
 // 1 when loaded (now or already), 0 when the file can't be read (nothing stays allocated).

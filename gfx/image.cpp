@@ -25,8 +25,7 @@ void blit_rect(const Image* image, int sx, int sy, int w, int h, int dx, int dy,
   }
 }
 
-void blit_cell(const Image* image, int index, int columns, int cell_w, int cell_h, int dx, int dy,
-               int key) {
+void blit_cell(const Image* image, int index, int columns, int cell_w, int cell_h, int dx, int dy, int key) {
   if (columns <= 0) return;
   int64_t sx = int64_t(cell_w) * (index % columns);
   int64_t sy = int64_t(cell_h) * (index / columns);
@@ -86,17 +85,15 @@ void blit_image_region(const Image* image, int sx, int sy, int w, int h, int dx,
   blit_rect(image, sx, sy, w, h, dx, dy, -1);
 }
 
-void blit_image_region_keyed(const Image* image, int sx, int sy, int w, int h, int dx, int dy,
-                             int key) {
+void blit_image_region_keyed(const Image* image, int sx, int sy, int w, int h, int dx, int dy, int key) {
   blit_rect(image, sx, sy, w, h, dx, dy, key);
 }
 
-void blit_sheet_cell(const Image* image, int index, int columns, int cell_w, int cell_h, int dx,
-                     int dy) {
+void blit_sheet_cell(const Image* image, int index, int columns, int cell_w, int cell_h, int dx, int dy) {
   blit_cell(image, index, columns, cell_w, cell_h, dx, dy, -1);
 }
 
-void blit_sheet_cell_keyed(const Image* image, int index, int columns, int cell_w, int cell_h,
-                           int dx, int dy, int key) {
+void blit_sheet_cell_keyed(const Image* image, int index, int columns, int cell_w, int cell_h, int dx, int dy,
+                           int key) {
   blit_cell(image, index, columns, cell_w, cell_h, dx, dy, key);
 }

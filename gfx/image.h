@@ -47,13 +47,11 @@ void blit_image_keyed(const Image* image, int x, int y, int key);
 // The w x h rectangle at (sx, sy) of the image to (dx, dy); the part outside the image is
 // not drawn.
 void blit_image_region(const Image* image, int sx, int sy, int w, int h, int dx, int dy);
-void blit_image_region_keyed(const Image* image, int sx, int sy, int w, int h, int dx, int dy,
-                             int key);
+void blit_image_region_keyed(const Image* image, int sx, int sy, int w, int h, int dx, int dy, int key);
 // Cell index of a sheet in rows of columns cells of cell_w x cell_h.
-void blit_sheet_cell(const Image* image, int index, int columns, int cell_w, int cell_h, int dx,
-                     int dy);
-void blit_sheet_cell_keyed(const Image* image, int index, int columns, int cell_w, int cell_h,
-                           int dx, int dy, int key);
+void blit_sheet_cell(const Image* image, int index, int columns, int cell_w, int cell_h, int dx, int dy);
+void blit_sheet_cell_keyed(const Image* image, int index, int columns, int cell_w, int cell_h, int dx, int dy,
+                           int key);
 
 // ---- Chunked images (chunked_image.cpp) ----
 // 0 ok, 1 no memory, 2 can't open, 3 short read, 4 more than 262144 pixels (or a width outside

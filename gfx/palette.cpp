@@ -129,8 +129,7 @@ void set_scene_palette(const uint8_t* scene, int level, int fade) {
   level = clamp256(level);
   fade = clamp256(fade);
   int scale = level * fade;  // 0..65536, so each product fits in 32 bits
-  for (int i = 0; i < PALETTE_SCENE_ENTRIES * 3; i++)
-    scene_output[i] = uint8_t((scene[i] * scale) >> 16);
+  for (int i = 0; i < PALETTE_SCENE_ENTRIES * 3; i++) scene_output[i] = uint8_t((scene[i] * scale) >> 16);
   int k0 = (clamp256(caption_level) * fade) >> 8;
   const uint8_t* table = palette_interface_colours;
   uint8_t* out = scene_output + PALETTE_UI_FIRST * 3;

@@ -14,13 +14,13 @@ constexpr int PALETTE_UI_FIRST = 240;       // 240..255: the interface colours
 constexpr int PALETTE_UI_COUNT = 16;
 
 // Interface colours (entries of set_scene_palette's fixed table).
-constexpr uint8_t PALETTE_UI_CAPTION_TEXT = 240;    // warm white, scaled by caption_level
-constexpr uint8_t PALETTE_UI_CAPTION_OUTLINE = 241; // black
-constexpr uint8_t PALETTE_UI_TERMINAL_TYPING = 242; // bright green: line being typed, titles
-constexpr uint8_t PALETTE_UI_TERMINAL_DONE = 243;   // dark green: finished lines, label text
-constexpr uint8_t PALETTE_UI_CURSOR = 244;          // pale green: typing cursor
-constexpr uint8_t PALETTE_UI_LABEL_FILL = 245;      // near-black green: label box fill
-constexpr uint8_t PALETTE_UI_LABEL_FRAME = 246;     // dim green: label box frame and rule
+constexpr uint8_t PALETTE_UI_CAPTION_TEXT = 240;     // warm white, scaled by caption_level
+constexpr uint8_t PALETTE_UI_CAPTION_OUTLINE = 241;  // black
+constexpr uint8_t PALETTE_UI_TERMINAL_TYPING = 242;  // bright green: line being typed, titles
+constexpr uint8_t PALETTE_UI_TERMINAL_DONE = 243;    // dark green: finished lines, label text
+constexpr uint8_t PALETTE_UI_CURSOR = 244;           // pale green: typing cursor
+constexpr uint8_t PALETTE_UI_LABEL_FILL = 245;       // near-black green: label box fill
+constexpr uint8_t PALETTE_UI_LABEL_FRAME = 246;      // dim green: label box frame and rule
 constexpr uint8_t PALETTE_UI_WHITE = 247;
 constexpr uint8_t PALETTE_UI_BLUE_GREY = 248;
 
@@ -76,8 +76,8 @@ void make_blue_white_ramp(uint8_t* destination);
 void make_green_white_ramp(uint8_t* destination);
 void make_hue_ramp(uint8_t* destination);
 // Linear ramp over count entries from first, (r0, g0, b0) to (r1, g1, b1).
-void palette_gradient(uint8_t* destination, int first, int count, int r0, int g0, int b0, int r1,
-                      int g1, int b1);
+void palette_gradient(uint8_t* destination, int first, int count, int r0, int g0, int b0, int r1, int g1,
+                      int b1);
 // Entry first + i = table entry min(start + stride * i, 255).
-void palette_from_table(uint8_t* destination, int first, int count, const uint8_t* table,
-                        int start, int stride);
+void palette_from_table(uint8_t* destination, int first, int count, const uint8_t* table, int start,
+                        int stride);

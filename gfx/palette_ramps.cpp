@@ -103,30 +103,53 @@ void make_hue_ramp(uint8_t* destination) {
     float f = h - float(whole);
     float r = 0.0f, g = 0.0f, b = 0.0f;
     switch (whole % 6) {
-      case 0: r = 1.0f; g = f; b = 0.0f; break;
-      case 1: r = 1.0f - f; g = 1.0f; b = 0.0f; break;
-      case 2: r = 0.0f; g = 1.0f; b = f; break;
-      case 3: r = 0.0f; g = 1.0f - f; b = 1.0f; break;
-      case 4: r = f; g = 0.0f; b = 1.0f; break;
-      default: r = 1.0f; g = 0.0f; b = 1.0f - f; break;
+      case 0:
+        r = 1.0f;
+        g = f;
+        b = 0.0f;
+        break;
+      case 1:
+        r = 1.0f - f;
+        g = 1.0f;
+        b = 0.0f;
+        break;
+      case 2:
+        r = 0.0f;
+        g = 1.0f;
+        b = f;
+        break;
+      case 3:
+        r = 0.0f;
+        g = 1.0f - f;
+        b = 1.0f;
+        break;
+      case 4:
+        r = f;
+        g = 0.0f;
+        b = 1.0f;
+        break;
+      default:
+        r = 1.0f;
+        g = 0.0f;
+        b = 1.0f - f;
+        break;
     }
     set_entry(destination, i + 1, int(63.0f * r), int(63.0f * g), int(63.0f * b));
   }
 }
 
-void palette_gradient(uint8_t* destination, int first, int count, int r0, int g0, int b0, int r1,
-                      int g1, int b1) {
+void palette_gradient(uint8_t* destination, int first, int count, int r0, int g0, int b0, int r1, int g1,
+                      int b1) {
   int h = count >= 2 ? count - 1 : 1;
   for (int i = 0; i < count; i++) {
     int entry = first + i;
     if (entry < 0 || entry >= PALETTE_ENTRIES) continue;
-    set_entry(destination, entry, r0 + i * (r1 - r0) / h, g0 + i * (g1 - g0) / h,
-              b0 + i * (b1 - b0) / h);
+    set_entry(destination, entry, r0 + i * (r1 - r0) / h, g0 + i * (g1 - g0) / h, b0 + i * (b1 - b0) / h);
   }
 }
 
-void palette_from_table(uint8_t* destination, int first, int count, const uint8_t* table,
-                        int start, int stride) {
+void palette_from_table(uint8_t* destination, int first, int count, const uint8_t* table, int start,
+                        int stride) {
   for (int i = 0; i < count; i++) {
     int entry = first + i;
     if (entry < 0 || entry >= PALETTE_ENTRIES) continue;

@@ -21,8 +21,7 @@ int read_raw_rows(std::FILE* file, int width, int rows, int x, int y) {
     if (std::fread(row_buffer, 1, size_t(width), file) != size_t(width)) return 3;
     int64_t screen_y = int64_t(y) + row;
     if (screen_y < 0 || screen_y >= SCREEN_HEIGHT || left >= right) continue;
-    std::memcpy(back_buffer + screen_y * SCREEN_WIDTH + left, row_buffer + (left - x),
-                size_t(right - left));
+    std::memcpy(back_buffer + screen_y * SCREEN_WIDTH + left, row_buffer + (left - x), size_t(right - left));
   }
   return 0;
 }

@@ -23,14 +23,11 @@ const AccentEntry ACCENTS[] = {
     {0x8A, 210, 'E'}, {0x8E, 215, 'I'}, {0x94, 226, 'O'}, {0x99, 235, 'U'}, {0x9B, 234, 'U'},
 };
 
-bool is_continuation(uint8_t c) {
-  return (c & 0xC0) == 0x80;
-}
+bool is_continuation(uint8_t c) { return (c & 0xC0) == 0x80; }
 
 }  // namespace
 
-int utf8_to_display(char* destination, const char* source, int source_length, int capacity,
-                    int upper_case) {
+int utf8_to_display(char* destination, const char* source, int source_length, int capacity, int upper_case) {
   if (capacity <= 0) return 0;
   const uint8_t* s = reinterpret_cast<const uint8_t*>(source);
   // The bytes of the source that may be read: the given length, or up to the terminator.
@@ -105,9 +102,7 @@ int utf8_to_upper(char* destination, const char* source, int capacity) {
   return utf8_to_display(destination, source, -1, capacity, 1);
 }
 
-int text_length(const char* text) {
-  return int(std::strlen(text));
-}
+int text_length(const char* text) { return int(std::strlen(text)); }
 
 void draw_text_shadowed(int x, int y, const char* text, uint8_t colour, uint8_t shadow_colour,
                         const TextStyle& style) {
@@ -115,8 +110,7 @@ void draw_text_shadowed(int x, int y, const char* text, uint8_t colour, uint8_t 
   draw_text(x, y, text, colour, style);
 }
 
-int wrap_text(const char* text, int length, int width, int* starts, int* lengths,
-              int max_lines) {
+int wrap_text(const char* text, int length, int width, int* starts, int* lengths, int max_lines) {
   if (width < 1) width = 1;  // a zero width would never move on
   int pos = 0;
   int lines = 0;

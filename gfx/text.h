@@ -9,8 +9,7 @@
 // codes (or plain capitals in upper-case mode), guillemets 174/175, typographic quotes and
 // dashes their ASCII forms, the ellipsis three dots; anything else outside ASCII is one '?'.
 // Stops early when the output reaches capacity - 3. Returns the output length.
-int utf8_to_display(char* destination, const char* source, int source_length, int capacity,
-                    int upper_case);
+int utf8_to_display(char* destination, const char* source, int source_length, int capacity, int upper_case);
 int utf8_to_cp437(char* destination, const char* source, int capacity);
 int utf8_to_upper(char* destination, const char* source, int capacity);
 

@@ -66,9 +66,7 @@ void bios_reset() {
   bios_set_rom_font(font_small_glyphs);  // the ROM's shapes are the project's own 8x8 set
 }
 
-void bios_set_rom_font(const uint8_t shapes[1024]) {
-  std::memcpy(phys_mem(PHYS_ROM_FONT_8X8), shapes, 1024);
-}
+void bios_set_rom_font(const uint8_t shapes[1024]) { std::memcpy(phys_mem(PHYS_ROM_FONT_8X8), shapes, 1024); }
 
 // A handler must not touch the DAC while the mode set rewrites it.
 void bios_set_video_mode(uint8_t mode) {

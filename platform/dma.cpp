@@ -28,8 +28,8 @@ struct DmaChannel {
 };
 
 struct DmaController {
-  bool flip_flop;   // false: next access is the low byte
-  uint8_t status;   // terminal-count bits 0..3, cleared when read
+  bool flip_flop;  // false: next access is the low byte
+  uint8_t status;  // terminal-count bits 0..3, cleared when read
   uint8_t command;
 };
 
@@ -139,14 +139,29 @@ void write_port(uint16_t port, uint8_t value, MachineTime now) {
     DmaChannel* chs = &dma.channels[controller * 4];
     sync_controller(controller, now);
     switch (offset) {
-      case 8: c.command = value; break;
-      case 9: break;  // software requests: no memory-to-memory transfers here
-      case 10: chs[value & 3].masked = (value & 4) != 0; break;
-      case 11: chs[value & 3].mode = value; break;
-      case 12: c.flip_flop = false; break;
-      case 13: reset_controller(controller); break;
-      case 14: for (int i = 0; i < 4; ++i) chs[i].masked = false; break;
-      case 15: for (int i = 0; i < 4; ++i) chs[i].masked = ((value >> i) & 1) != 0; break;
+      case 8:
+        c.command = value;
+        break;
+      case 9:
+        break;  // software requests: no memory-to-memory transfers here
+      case 10:
+        chs[value & 3].masked = (value & 4) != 0;
+        break;
+      case 11:
+        chs[value & 3].mode = value;
+        break;
+      case 12:
+        c.flip_flop = false;
+        break;
+      case 13:
+        reset_controller(controller);
+        break;
+      case 14:
+        for (int i = 0; i < 4; ++i) chs[i].masked = false;
+        break;
+      case 15:
+        for (int i = 0; i < 4; ++i) chs[i].masked = ((value >> i) & 1) != 0;
+        break;
     }
     machine_reschedule();
     return;

@@ -34,12 +34,12 @@ void dma_set_sync(int channel, DmaSync sync);
 
 // The registers as the controller holds them, for tests and the card's diagnostics.
 struct DmaChannelState {
-  uint16_t base_address;     // as programmed (words on 16-bit channels)
-  uint16_t base_count;       // units minus one, as programmed
+  uint16_t base_address;  // as programmed (words on 16-bit channels)
+  uint16_t base_count;    // units minus one, as programmed
   uint16_t current_address;
-  uint16_t current_count;    // counts down; FFFFh after the terminal count
+  uint16_t current_count;  // counts down; FFFFh after the terminal count
   uint8_t page;
-  uint8_t mode;              // the last mode byte written for this channel
+  uint8_t mode;  // the last mode byte written for this channel
   bool masked;
   uint32_t terminal_counts;  // how many times the count ran out since dma_attach
 };

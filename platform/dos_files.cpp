@@ -40,7 +40,10 @@ std::string resolve(const std::string& base, const std::string& path) {
         bool exact = false;
         std::string folded;
         while (dirent* entry = readdir(dir)) {
-          if (std::strcmp(entry->d_name, part.c_str()) == 0) { exact = true; break; }
+          if (std::strcmp(entry->d_name, part.c_str()) == 0) {
+            exact = true;
+            break;
+          }
           if (folded.empty() && strcasecmp(entry->d_name, part.c_str()) == 0) folded = entry->d_name;
         }
         closedir(dir);

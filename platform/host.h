@@ -6,11 +6,11 @@
 #include <cstdint>
 
 struct HostState {
-  std::atomic<int> show_done;  // set when the show's thread has finished
-  std::atomic<int> machine_up; // set once the virtual PC has booted and takes input
-  std::atomic<int> interrupted; // Ctrl+C, a termination request, the window closed: act as Esc
-  int64_t last_escape_ms;      // when host_forward_interrupt last pressed Esc
-  int exit_code;               // the show's exit code
+  std::atomic<int> show_done;    // set when the show's thread has finished
+  std::atomic<int> machine_up;   // set once the virtual PC has booted and takes input
+  std::atomic<int> interrupted;  // Ctrl+C, a termination request, the window closed: act as Esc
+  int64_t last_escape_ms;        // when host_forward_interrupt last pressed Esc
+  int exit_code;                 // the show's exit code
 };
 
 // Window backend (SDL2). host_window_open returns 0 when no real display is available

@@ -16,13 +16,13 @@
 
 namespace {
 
-constexpr uint32_t RING_FRAMES = 8192;     // power of two
+constexpr uint32_t RING_FRAMES = 8192;  // power of two
 constexpr uint32_t RING_MASK = RING_FRAMES - 1;
 constexpr uint32_t INPUT_RATE = 22050;
-constexpr int32_t TARGET_FILL = 512;       // about 23 ms kept queued in the ring (at least)
-constexpr int32_t MAX_AHEAD = 590;         // at 50 ms queued the ring is cut back to target
-constexpr int32_t MAX_TRIM_PPM = 10000;    // the ratio moves at most 1 %
-constexpr uint16_t DEVICE_BUFFER = 256;    // device frames per callback
+constexpr int32_t TARGET_FILL = 512;     // about 23 ms kept queued in the ring (at least)
+constexpr int32_t MAX_AHEAD = 590;       // at 50 ms queued the ring is cut back to target
+constexpr int32_t MAX_TRIM_PPM = 10000;  // the ratio moves at most 1 %
+constexpr uint16_t DEVICE_BUFFER = 256;  // device frames per callback
 
 struct HostAudio {
   int output;
@@ -32,17 +32,17 @@ struct HostAudio {
   int device_rate;
   int device_channels;
   int16_t ring[RING_FRAMES];
-  std::atomic<uint32_t> head;         // written by the card
-  std::atomic<uint32_t> tail;         // written by the callback
+  std::atomic<uint32_t> head;  // written by the card
+  std::atomic<uint32_t> tail;  // written by the callback
   std::atomic<uint32_t> input_rate;
   // Callback-only state.
   bool primed;
-  uint32_t frac;                      // 0.32 position between ring[tail] and ring[tail + 1]
-  int32_t fill_avg;                   // 24.8 smoothed fill
-  int32_t target_fill;                // frames the trim aims at
-  int64_t trim_integral;              // 48.16 ppm
+  uint32_t frac;          // 0.32 position between ring[tail] and ring[tail + 1]
+  int32_t fill_avg;       // 24.8 smoothed fill
+  int32_t target_fill;    // frames the trim aims at
+  int64_t trim_integral;  // 48.16 ppm
   // File.
-  int file = -1;                      // descriptor, -1 when none
+  int file = -1;  // descriptor, -1 when none
   uint32_t file_frames;
   uint32_t file_rate;
   uint8_t file_buffer[8192];
@@ -72,12 +72,16 @@ void wav_header(uint8_t* h, uint32_t frames, uint32_t rate) {
   put_u32(h + 4, 36 + data);
   std::memcpy(h + 8, "WAVEfmt ", 8);
   put_u32(h + 16, 16);
-  h[20] = 1; h[21] = 0;   // PCM
-  h[22] = 1; h[23] = 0;   // mono
+  h[20] = 1;
+  h[21] = 0;  // PCM
+  h[22] = 1;
+  h[23] = 0;  // mono
   put_u32(h + 24, rate);
   put_u32(h + 28, rate * 2);
-  h[32] = 2; h[33] = 0;   // block align
-  h[34] = 16; h[35] = 0;  // bits
+  h[32] = 2;
+  h[33] = 0;  // block align
+  h[34] = 16;
+  h[35] = 0;  // bits
   std::memcpy(h + 36, "data", 4);
   put_u32(h + 40, data);
 }
@@ -145,8 +149,8 @@ void pull(int16_t* out, int frames, int channels) {
     int32_t ppm = error * 10000 / 441 + int32_t(host.trim_integral >> 16);
     if (ppm > MAX_TRIM_PPM) ppm = MAX_TRIM_PPM;
     if (ppm < -MAX_TRIM_PPM) ppm = -MAX_TRIM_PPM;
-    uint64_t base = (uint64_t(host.input_rate.load(std::memory_order_relaxed)) << 32) /
-                    uint64_t(host.device_rate);
+    uint64_t base =
+        (uint64_t(host.input_rate.load(std::memory_order_relaxed)) << 32) / uint64_t(host.device_rate);
     uint64_t step = uint64_t(int64_t(base) + int64_t(base) / 1000000 * ppm);  // 32.32
     host.correction_ppm.store(ppm, std::memory_order_relaxed);
     host.fill.store(avail, std::memory_order_relaxed);

@@ -19,7 +19,7 @@
 
 enum HostAudioOutput { HOST_AUDIO_NONE = 0, HOST_AUDIO_DEVICE = 1, HOST_AUDIO_FILE = 2, HOST_AUDIO_PULL = 3 };
 
-int host_audio_open();   // a HostAudioOutput
+int host_audio_open();  // a HostAudioOutput
 void host_audio_close();
 int host_audio_output();  // what host_audio_open chose; HOST_AUDIO_NONE when closed
 
@@ -33,11 +33,11 @@ void host_audio_pull(int16_t* out, uint32_t frames);
 void host_audio_play(const int16_t* frames, uint32_t n, uint32_t rate);
 
 struct HostAudioStats {
-  uint64_t frames_in;       // handed over by the card
-  uint64_t frames_out;      // written to the device or the file (device rate for a device)
-  uint32_t underruns;       // callbacks that found the ring empty after it had been primed
-  uint32_t dropped;         // frames refused because the ring was full or too far ahead
-  int32_t fill;             // frames in the ring at the last callback
-  int32_t correction_ppm;   // the last ratio trim, parts per million
+  uint64_t frames_in;      // handed over by the card
+  uint64_t frames_out;     // written to the device or the file (device rate for a device)
+  uint32_t underruns;      // callbacks that found the ring empty after it had been primed
+  uint32_t dropped;        // frames refused because the ring was full or too far ahead
+  int32_t fill;            // frames in the ring at the last callback
+  int32_t correction_ppm;  // the last ratio trim, parts per million
 };
 HostAudioStats host_audio_stats();

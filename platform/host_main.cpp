@@ -108,7 +108,7 @@ int main(int argc, char** argv) {
   sigaddset(&set, SIGRTMIN + 4);
   pthread_sigmask(SIG_BLOCK, &set, nullptr);
 
-  struct sigaction stop{};
+  struct sigaction stop {};
   stop.sa_handler = on_stop_signal;
   stop.sa_flags = SA_RESTART;
   sigemptyset(&stop.sa_mask);
@@ -124,8 +124,10 @@ int main(int argc, char** argv) {
 
   pthread_t thread;
   if (pthread_create(&thread, nullptr, show_thread, nullptr) != 0) return 1;
-  if (show.window) host_window_loop(&show.state);
-  else host_headless_loop(&show.state);
+  if (show.window)
+    host_window_loop(&show.state);
+  else
+    host_headless_loop(&show.state);
   pthread_join(thread, nullptr);
   host_audio_close();
   if (show.window) host_window_close();

@@ -85,7 +85,8 @@ void handle(const SDL_Event& e, HostState* state) {
       if (code) press(uint8_t(down ? code : code | 0x80));
       break;
     }
-    default: break;
+    default:
+      break;
   }
 }
 
@@ -118,7 +119,8 @@ int host_window_open() {
   }
   // 320x200 stretched to 4:3, with bars where the window has another shape.
   SDL_RenderSetLogicalSize(win.renderer, 1280, 960);
-  win.texture = SDL_CreateTexture(win.renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, 320, 200);
+  win.texture =
+      SDL_CreateTexture(win.renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, 320, 200);
   win.frame = std::make_unique<VgaFrame>();
   win.shown = std::make_unique<VgaFrame>();
   win.shown->mode = 3;

@@ -15,11 +15,11 @@ namespace {
 constexpr uint32_t QUEUE_SIZE = 64;
 
 struct KeyboardController {
-  std::atomic<uint32_t> head;    // written by producers
-  std::atomic<uint32_t> tail;    // written by the show's thread
+  std::atomic<uint32_t> head;  // written by producers
+  std::atomic<uint32_t> tail;  // written by the show's thread
   std::atomic_flag push_lock;
   uint8_t queue[QUEUE_SIZE];
-  uint8_t output;                // byte in the output buffer
+  uint8_t output;  // byte in the output buffer
   bool output_full;
 };
 
@@ -35,13 +35,10 @@ uint8_t keyboard_read(uint16_t port, MachineTime) {
 void keyboard_write(uint16_t, uint8_t, MachineTime) {}
 
 bool queue_empty() {
-  return controller.head.load(std::memory_order_acquire) ==
-         controller.tail.load(std::memory_order_relaxed);
+  return controller.head.load(std::memory_order_acquire) == controller.tail.load(std::memory_order_relaxed);
 }
 
-MachineTime keyboard_next_event() {
-  return (!controller.output_full && !queue_empty()) ? 0 : TIME_NEVER;
-}
+MachineTime keyboard_next_event() { return (!controller.output_full && !queue_empty()) ? 0 : TIME_NEVER; }
 
 void keyboard_advance(MachineTime) {
   if (controller.output_full || queue_empty()) return;
@@ -67,8 +64,7 @@ void keyboard_controller_attach() {
 }
 
 void keyboard_host_push(uint8_t scan_code) {
-  while (controller.push_lock.test_and_set(std::memory_order_acquire)) {
-  }
+  while (controller.push_lock.test_and_set(std::memory_order_acquire)) {}
   uint32_t head = controller.head.load(std::memory_order_relaxed);
   if (head - controller.tail.load(std::memory_order_acquire) < QUEUE_SIZE) {
     controller.queue[head % QUEUE_SIZE] = scan_code;

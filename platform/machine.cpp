@@ -49,18 +49,18 @@ struct DefaultEnv {
 
 struct Machine {
   MachineConfig config;
-  std::atomic<bool> initialised;   // read by host threads that kick
+  std::atomic<bool> initialised;  // read by host threads that kick
 
   // Time base.
-  int64_t base_ns;                 // host monotonic time of machine time 0
-  MachineTime sim_time;            // simulated clock
-  MachineTime port_cost;           // simulated cost of one port access
+  int64_t base_ns;        // host monotonic time of machine time 0
+  MachineTime sim_time;   // simulated clock
+  MachineTime port_cost;  // simulated cost of one port access
 
   // Processor.
-  std::atomic<int> interrupt_flag; // virtual IF
-  std::atomic<int> busy;           // in a port access or a delivery: defer interrupts
-  std::atomic<int> pending;        // a wake-up arrived while deferred
-  std::atomic<int> reschedule;     // a device's next event changed
+  std::atomic<int> interrupt_flag;  // virtual IF
+  std::atomic<int> busy;            // in a port access or a delivery: defer interrupts
+  std::atomic<int> pending;         // a wake-up arrived while deferred
+  std::atomic<int> reschedule;      // a device's next event changed
   InterruptHandler vectors[256];
 
   // Devices and ports.
@@ -186,7 +186,7 @@ void on_wake_signal(int) {
 
 void install_real_time_delivery() {
   machine.signal_number = SIGRTMIN + 4;
-  struct sigaction action{};
+  struct sigaction action {};
   action.sa_handler = on_wake_signal;
   sigemptyset(&action.sa_mask);
   action.sa_flags = SA_RESTART;
@@ -217,7 +217,8 @@ void halt_until_interrupt(const timespec* timeout) {
     MachineTime next = next_deadline();
     if (next == TIME_NEVER) return;
     if (timeout) {
-      MachineTime limit = machine.sim_time + MachineTime(timeout->tv_nsec) * TIME_UNITS_PER_SECOND / 1000000000;
+      MachineTime limit =
+          machine.sim_time + MachineTime(timeout->tv_nsec) * TIME_UNITS_PER_SECOND / 1000000000;
       if (next > limit) next = limit;
     }
     if (next > machine.sim_time) machine.sim_time = next;
@@ -312,7 +313,10 @@ void machine_sim_advance(MachineTime units) {
   }
   // Handlers' port accesses may have carried the clock past the target already.
   if (machine.sim_time < target) machine.sim_time = target;
-  if (machine.interrupt_flag.load()) service(); else advance_devices(machine.sim_time);
+  if (machine.interrupt_flag.load())
+    service();
+  else
+    advance_devices(machine.sim_time);
 }
 
 void machine_sim_set_port_cost(MachineTime units) { machine.port_cost = units; }

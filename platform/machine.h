@@ -39,7 +39,7 @@ const MachineConfig& machine_config();
 MachineTime machine_now();
 
 // Simulated clock only.
-void machine_sim_advance(MachineTime units);   // runs the events and interrupts on the way
+void machine_sim_advance(MachineTime units);  // runs the events and interrupts on the way
 void machine_sim_set_port_cost(MachineTime units);
 
 // The virtual interrupt flag, for services that must not be interrupted half-way.
@@ -68,16 +68,16 @@ void machine_set_exit(MachineExit exit_function);
 
 // Interrupt controllers (pic.cpp).
 void pic_reset();
-void pic_raise_irq(int irq);            // an edge on line irq (0..15)
-int pic_acknowledge();                  // vector of the interrupt to take now, or -1
-int pic_pending();                      // 1 if pic_acknowledge would give a vector
-uint16_t pic_in_service();              // in-service bits, slave in the high byte
-uint16_t pic_masks();                   // mask bits, slave in the high byte
+void pic_raise_irq(int irq);  // an edge on line irq (0..15)
+int pic_acknowledge();        // vector of the interrupt to take now, or -1
+int pic_pending();            // 1 if pic_acknowledge would give a vector
+uint16_t pic_in_service();    // in-service bits, slave in the high byte
+uint16_t pic_masks();         // mask bits, slave in the high byte
 
 // The first megabyte (memory.cpp).
-void memory_reset();                    // zero it and free every DPMI block
+void memory_reset();  // zero it and free every DPMI block
 
 // BIOS (bios.cpp).
-void bios_reset();                      // vectors, BIOS data area, ROM shapes
+void bios_reset();                                   // vectors, BIOS data area, ROM shapes
 void bios_set_rom_font(const uint8_t shapes[1024]);  // the 8x8 shapes of codes 0..127
-void bios_timer_handler();              // the handler the show's timer handler chains to
+void bios_timer_handler();                           // the handler the show's timer handler chains to

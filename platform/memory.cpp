@@ -7,9 +7,9 @@
 
 namespace {
 
-constexpr uint32_t PHYS_SIZE = 0x110000;           // 1 MiB plus the HMA
-constexpr uint32_t ARENA_BEGIN = 0x600;            // below: interrupt table and BIOS data area
-constexpr uint32_t ARENA_END = 0xA0000;            // 640 KiB
+constexpr uint32_t PHYS_SIZE = 0x110000;  // 1 MiB plus the HMA
+constexpr uint32_t ARENA_BEGIN = 0x600;   // below: interrupt table and BIOS data area
+constexpr uint32_t ARENA_END = 0xA0000;   // 640 KiB
 constexpr int MAX_BLOCKS = 64;
 
 struct DosBlock {
@@ -45,7 +45,10 @@ int dpmi_alloc_dos_memory(uint32_t paragraphs, uint16_t* segment, uint16_t* sele
   uint32_t size = paragraphs * 16;
   int free_record = -1;
   for (int i = 0; i < MAX_BLOCKS; i++)
-    if (memory.blocks[i].selector == 0) { free_record = i; break; }
+    if (memory.blocks[i].selector == 0) {
+      free_record = i;
+      break;
+    }
   if (free_record < 0) return 1;
   uint32_t candidate = ARENA_BEGIN;
   for (;;) {

@@ -16,11 +16,11 @@ uint8_t inportb(uint16_t port);
 void outportb(uint16_t port, uint8_t value);
 
 // ---- Processor ----
-void cpu_disable_interrupts();   // CLI
-void cpu_enable_interrupts();    // STI; a pending interrupt is taken at once
-void cpu_enable_and_halt();      // STI immediately followed by HLT: returns after a wake-up,
-                                 // normally the interrupt that ended the halt
-int cpu_privilege_level();       // low two bits of the code selector (3 under a DPMI host)
+void cpu_disable_interrupts();  // CLI
+void cpu_enable_interrupts();   // STI; a pending interrupt is taken at once
+void cpu_enable_and_halt();     // STI immediately followed by HLT: returns after a wake-up,
+                                // normally the interrupt that ended the halt
+int cpu_privilege_level();      // low two bits of the code selector (3 under a DPMI host)
 
 // ---- Protected-mode interrupt vectors (INT 21h AH=35h / AH=25h) ----
 typedef void (*InterruptHandler)();

@@ -10,13 +10,13 @@
 namespace {
 
 struct Controller {
-  uint8_t irr;         // requested lines
-  uint8_t isr;         // lines in service
-  uint8_t imr;         // masked lines
-  uint8_t vector_base; // ICW2
-  uint8_t init_step;   // 0 = ready, else the ICW expected next (2..4)
+  uint8_t irr;          // requested lines
+  uint8_t isr;          // lines in service
+  uint8_t imr;          // masked lines
+  uint8_t vector_base;  // ICW2
+  uint8_t init_step;    // 0 = ready, else the ICW expected next (2..4)
   bool expect_icw4;
-  bool read_isr;       // OCW3: port reads give ISR instead of IRR
+  bool read_isr;  // OCW3: port reads give ISR instead of IRR
 };
 
 struct Pics {
@@ -46,8 +46,10 @@ int slave_line() { return deliverable(pics.slave, pics.slave.irr); }
 
 uint8_t master_requests() {
   uint8_t requests = pics.master.irr;
-  if (slave_line() >= 0) requests |= 1u << 2;
-  else requests &= uint8_t(~(1u << 2));
+  if (slave_line() >= 0)
+    requests |= 1u << 2;
+  else
+    requests &= uint8_t(~(1u << 2));
   return requests;
 }
 
@@ -104,8 +106,10 @@ uint8_t pic_port_read(uint16_t port, MachineTime) {
 
 void pic_port_write(uint16_t port, uint8_t value, MachineTime) {
   Controller& c = controller_of(port);
-  if (port & 1) data_write(c, value);
-  else command_write(c, value);
+  if (port & 1)
+    data_write(c, value);
+  else
+    command_write(c, value);
   machine_reschedule();
 }
 
@@ -123,8 +127,10 @@ void pic_reset() {
 
 void pic_raise_irq(int irq) {
   if (irq < 0 || irq > 15) return;
-  if (irq < 8) pics.master.irr |= uint8_t(1u << irq);
-  else pics.slave.irr |= uint8_t(1u << (irq - 8));
+  if (irq < 8)
+    pics.master.irr |= uint8_t(1u << irq);
+  else
+    pics.slave.irr |= uint8_t(1u << (irq - 8));
 }
 
 int pic_pending() { return deliverable(pics.master, master_requests()) >= 0; }

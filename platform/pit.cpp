@@ -11,24 +11,24 @@
 namespace {
 
 struct Channel {
-  uint8_t mode;            // 0, 2 or 3 (1, 4, 5 behave as 0)
-  uint8_t access;          // 1 low byte, 2 high byte, 3 low then high
-  bool write_high_next;    // second byte of a low/high write expected
-  bool read_high_next;     // second byte of a low/high read expected
-  uint8_t low_written;     // first byte of a pending low/high write
+  uint8_t mode;          // 0, 2 or 3 (1, 4, 5 behave as 0)
+  uint8_t access;        // 1 low byte, 2 high byte, 3 low then high
+  bool write_high_next;  // second byte of a low/high write expected
+  bool read_high_next;   // second byte of a low/high read expected
+  uint8_t low_written;   // first byte of a pending low/high write
   bool latched;
   uint16_t latch;
-  bool armed;              // a count has been loaded since the mode was set
-  uint32_t count;          // reload value 1..65536
-  uint64_t start_clock;    // clock at which counting began
-  bool gate;               // channel 2: port 61h bit 0; others always on
-  uint16_t held;           // value frozen while the gate is low
-  uint64_t next_irq_clock; // channel 0: next rising edge of the output, or ~0
+  bool armed;               // a count has been loaded since the mode was set
+  uint32_t count;           // reload value 1..65536
+  uint64_t start_clock;     // clock at which counting began
+  bool gate;                // channel 2: port 61h bit 0; others always on
+  uint16_t held;            // value frozen while the gate is low
+  uint64_t next_irq_clock;  // channel 0: next rising edge of the output, or ~0
 };
 
 struct Pit {
   Channel channels[3];
-  uint8_t port_b;          // bits 0..3 of port 61h as written
+  uint8_t port_b;  // bits 0..3 of port 61h as written
 };
 
 Pit pit;
@@ -62,9 +62,12 @@ bool output_high(const Channel& c, uint64_t clock) {
   if (!c.armed) return c.mode != 0;
   uint64_t elapsed = clock - c.start_clock;
   switch (c.mode) {
-    case 2: return (elapsed % c.count) != c.count - 1;
-    case 3: return (elapsed % c.count) < (c.count + 1) / 2;
-    default: return elapsed >= c.count;
+    case 2:
+      return (elapsed % c.count) != c.count - 1;
+    case 3:
+      return (elapsed % c.count) < (c.count + 1) / 2;
+    default:
+      return elapsed >= c.count;
   }
 }
 
@@ -95,8 +98,10 @@ void set_gate(Channel& c, bool on, uint64_t clock) {
     c.held = counter_value(c, clock);
   } else if (c.armed) {
     // Modes 2 and 3 restart on a rising gate; mode 0 resumes where it stopped.
-    if (c.mode == 0) c.start_clock = clock - uint16_t(c.count - c.held);
-    else c.start_clock = clock;
+    if (c.mode == 0)
+      c.start_clock = clock - uint16_t(c.count - c.held);
+    else
+      c.start_clock = clock;
   }
   c.gate = on;
 }
@@ -113,8 +118,10 @@ uint8_t pit_read(uint16_t port, MachineTime now) {
   Channel& c = pit.channels[port - 0x40];
   uint16_t value = c.latched ? c.latch : counter_value(c, clock);
   uint8_t byte;
-  if (c.access == 1) byte = uint8_t(value);
-  else if (c.access == 2) byte = uint8_t(value >> 8);
+  if (c.access == 1)
+    byte = uint8_t(value);
+  else if (c.access == 2)
+    byte = uint8_t(value >> 8);
   else {
     byte = c.read_high_next ? uint8_t(value >> 8) : uint8_t(value);
     c.read_high_next = !c.read_high_next;

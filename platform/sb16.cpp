@@ -18,8 +18,8 @@ namespace {
 constexpr uint32_t DEFAULT_RATE = 22050;
 constexpr uint32_t MIN_RATE = 4000;
 constexpr uint32_t MAX_RATE = 48000;
-constexpr uint32_t CHUNK_UNITS = 512;      // samples moved per DMA call
-constexpr uint64_t DEVICE_CHUNK = 128;     // frames between hand-overs to an audio device
+constexpr uint32_t CHUNK_UNITS = 512;   // samples moved per DMA call
+constexpr uint64_t DEVICE_CHUNK = 128;  // frames between hand-overs to an audio device
 constexpr int LOG_SIZE = 64;
 constexpr uint8_t MODE_SIGNED = 0x10;
 constexpr uint8_t MODE_STEREO = 0x20;
@@ -32,7 +32,7 @@ struct Card {
   int dma16;
   // DSP.
   uint8_t reset_latch;
-  uint8_t out[16];         // bytes waiting at base+0Ah
+  uint8_t out[16];  // bytes waiting at base+0Ah
   int out_head;
   int out_count;
   uint8_t command;
@@ -43,14 +43,14 @@ struct Card {
   // The running output transfer.
   bool playing;
   bool paused;
-  bool wide;               // 16-bit samples
+  bool wide;  // 16-bit samples
   bool auto_init;
   uint8_t mode_byte;
   uint32_t block_units;    // samples per block
   uint32_t block_left;     // samples left in the current block
   MachineTime start_time;  // frames_done counts from here
   uint64_t frames_done;
-  bool irq8_pending;       // the line is held until base+0Eh / base+0Fh is read
+  bool irq8_pending;  // the line is held until base+0Eh / base+0Fh is read
   bool irq16_pending;
   // Mixer.
   uint8_t mixer_index;
@@ -193,9 +193,21 @@ void dsp_reset(MachineTime now) {
 int argument_count(uint8_t command) {
   if ((command & 0xF0) == 0xB0 || (command & 0xF0) == 0xC0) return 3;
   switch (command) {
-    case 0x10: case 0x40: case 0xE0: case 0xE4: return 1;
-    case 0x14: case 0x16: case 0x17: case 0x41: case 0x42: case 0x48: case 0x80: return 2;
-    default: return 0;
+    case 0x10:
+    case 0x40:
+    case 0xE0:
+    case 0xE4:
+      return 1;
+    case 0x14:
+    case 0x16:
+    case 0x17:
+    case 0x41:
+    case 0x42:
+    case 0x48:
+    case 0x80:
+      return 2;
+    default:
+      return 0;
   }
 }
 
@@ -220,8 +232,13 @@ void execute(MachineTime now) {
     return;
   }
   switch (c) {
-    case 0xE1: push_out(4); push_out(5); break;  // version 4.05
-    case 0xE0: push_out(uint8_t(~card.args[0])); break;
+    case 0xE1:
+      push_out(4);
+      push_out(5);
+      break;  // version 4.05
+    case 0xE0:
+      push_out(uint8_t(~card.args[0]));
+      break;
     case 0x41:
     case 0x42: {
       advance(now);
@@ -258,7 +275,8 @@ void execute(MachineTime now) {
       card.wide = wide;
       break;
     }
-    default: break;  // speaker on/off and the rest change nothing here
+    default:
+      break;  // speaker on/off and the rest change nothing here
   }
 }
 
@@ -299,8 +317,10 @@ uint8_t mixer_read() {
 
 uint8_t read_port(uint16_t port, MachineTime now) {
   switch (port - card.port) {
-    case 0x04: return card.mixer_index;
-    case 0x05: return mixer_read();
+    case 0x04:
+      return card.mixer_index;
+    case 0x05:
+      return mixer_read();
     case 0x0A: {
       if (card.out_count == 0) return 0xFF;
       uint8_t b = card.out[card.out_head];
@@ -308,7 +328,8 @@ uint8_t read_port(uint16_t port, MachineTime now) {
       --card.out_count;
       return b;
     }
-    case 0x0C: return 0x7F;  // never busy
+    case 0x0C:
+      return 0x7F;  // never busy
     case 0x0E:
       advance(now);
       card.irq8_pending = false;
@@ -317,13 +338,16 @@ uint8_t read_port(uint16_t port, MachineTime now) {
       advance(now);
       card.irq16_pending = false;
       return 0xFF;
-    default: return 0xFF;
+    default:
+      return 0xFF;
   }
 }
 
 void write_port(uint16_t port, uint8_t value, MachineTime now) {
   switch (port - card.port) {
-    case 0x04: card.mixer_index = value; break;
+    case 0x04:
+      card.mixer_index = value;
+      break;
     case 0x05:
       advance(now);
       if (card.mixer_index == 0x00)
@@ -340,8 +364,11 @@ void write_port(uint16_t port, uint8_t value, MachineTime now) {
         push_out(0xAA);
       }
       break;
-    case 0x0C: write_command(value, now); break;
-    default: break;
+    case 0x0C:
+      write_command(value, now);
+      break;
+    default:
+      break;
   }
 }
 
@@ -365,7 +392,7 @@ void configure_from_blaster() {
     int value = 0, digits = 0;
     int base = letter == 'A' ? 16 : 10;
     while (*p && !std::isspace(uint8_t(*p))) {
-      int d = std::isdigit(uint8_t(*p)) ? *p - '0'
+      int d = std::isdigit(uint8_t(*p))                    ? *p - '0'
               : (base == 16 && std::isxdigit(uint8_t(*p))) ? std::toupper(uint8_t(*p)) - 'A' + 10
                                                            : -1;
       if (d < 0 || digits == (base == 16 ? 4 : 3)) break;

@@ -19,21 +19,21 @@
 void sb16_attach();
 
 struct Sb16Stats {
-  uint16_t port;               // the card's settings, as taken from BLASTER
+  uint16_t port;  // the card's settings, as taken from BLASTER
   int irq;
   int dma8;
   int dma16;
-  bool playing;                // a DMA output transfer runs (possibly paused)
+  bool playing;  // a DMA output transfer runs (possibly paused)
   bool paused;
-  int bits;                    // 8 or 16 for the running transfer
-  uint32_t rate;               // output rate in Hz
-  uint32_t block_units;        // block length in transfer units
-  uint8_t mode_byte;           // the mode byte of the running transfer
-  uint64_t frames_played;      // every frame handed to the output since sb16_attach
-  uint32_t blocks;             // completed blocks since sb16_attach
-  uint32_t irqs_raised;        // interrupt edges sent to the PIC
-  uint32_t stalled_units;      // units the DMA controller could not deliver
-  uint8_t mixer_master;        // registers 22h and 04h
+  int bits;                // 8 or 16 for the running transfer
+  uint32_t rate;           // output rate in Hz
+  uint32_t block_units;    // block length in transfer units
+  uint8_t mode_byte;       // the mode byte of the running transfer
+  uint64_t frames_played;  // every frame handed to the output since sb16_attach
+  uint32_t blocks;         // completed blocks since sb16_attach
+  uint32_t irqs_raised;    // interrupt edges sent to the PIC
+  uint32_t stalled_units;  // units the DMA controller could not deliver
+  uint8_t mixer_master;    // registers 22h and 04h
   uint8_t mixer_voice;
 };
 Sb16Stats sb16_stats();

@@ -68,8 +68,10 @@ bool follow_timing(MachineTime now) {
 void publish() {
   VgaFrame& f = vga.frames[vga.back];
   f.mode = vga.mode;
-  if (vga.mode == 0x13) std::memcpy(f.pixels, phys_mem(PHYS_VGA_MEMORY), sizeof f.pixels);
-  else std::memset(f.pixels, 0, sizeof f.pixels);
+  if (vga.mode == 0x13)
+    std::memcpy(f.pixels, phys_mem(PHYS_VGA_MEMORY), sizeof f.pixels);
+  else
+    std::memset(f.pixels, 0, sizeof f.pixels);
   std::memcpy(f.palette, vga.dac.entries, sizeof f.palette);
   f.serial = ++vga.serial;
   int old = vga.middle.exchange(vga.back | 4, std::memory_order_acq_rel);
@@ -107,9 +109,12 @@ uint8_t status_register(MachineTime now) {
 uint8_t vga_read(uint16_t port, MachineTime now) {
   if (port != 0x3DA) catch_up(now);
   switch (port) {
-    case 0x3DA: return status_register(now);
-    case 0x3C7: return vga.dac.read_component == 0 ? 0x00 : 0x03;
-    case 0x3C8: return vga.dac.write_index;
+    case 0x3DA:
+      return status_register(now);
+    case 0x3C7:
+      return vga.dac.read_component == 0 ? 0x00 : 0x03;
+    case 0x3C8:
+      return vga.dac.write_index;
     case 0x3C9: {
       uint8_t value = vga.dac.entries[vga.dac.read_index * 3 + vga.dac.read_component];
       if (++vga.dac.read_component == 3) {
@@ -118,7 +123,8 @@ uint8_t vga_read(uint16_t port, MachineTime now) {
       }
       return value;
     }
-    default: return 0xFF;
+    default:
+      return 0xFF;
   }
 }
 
@@ -140,7 +146,8 @@ void vga_write(uint16_t port, uint8_t value, MachineTime now) {
         vga.dac.write_index++;
       }
       break;
-    default: break;
+    default:
+      break;
   }
 }
 
@@ -185,10 +192,10 @@ void vga_set_timing(const MachineTime* periods, int count, MachineTime retrace_l
 
 void vga_default_palette(uint8_t out[768]) {
   // The sixteen CGA colours.
-  static const uint8_t cga[16][3] = {
-      {0, 0, 0},    {0, 0, 42},   {0, 42, 0},   {0, 42, 42},  {42, 0, 0},   {42, 0, 42},
-      {42, 21, 0},  {42, 42, 42}, {21, 21, 21}, {21, 21, 63}, {21, 63, 21}, {21, 63, 63},
-      {63, 21, 21}, {63, 21, 63}, {63, 63, 21}, {63, 63, 63}};
+  static const uint8_t cga[16][3] = {{0, 0, 0},    {0, 0, 42},   {0, 42, 0},   {0, 42, 42},
+                                     {42, 0, 0},   {42, 0, 42},  {42, 21, 0},  {42, 42, 42},
+                                     {21, 21, 21}, {21, 21, 63}, {21, 63, 21}, {21, 63, 63},
+                                     {63, 21, 21}, {63, 21, 63}, {63, 63, 21}, {63, 63, 63}};
   std::memcpy(out, cga, sizeof cga);
   // Sixteen greys.
   static const uint8_t greys[16] = {0, 5, 8, 11, 14, 17, 20, 24, 28, 32, 36, 40, 45, 50, 56, 63};
@@ -208,12 +215,24 @@ void vga_default_palette(uint8_t out[768]) {
         int up = r[step], down = r[4 - step];
         int rgb[3];
         switch (side) {
-          case 0: rgb[0] = up, rgb[1] = lo, rgb[2] = hi; break;
-          case 1: rgb[0] = hi, rgb[1] = lo, rgb[2] = down; break;
-          case 2: rgb[0] = hi, rgb[1] = up, rgb[2] = lo; break;
-          case 3: rgb[0] = down, rgb[1] = hi, rgb[2] = lo; break;
-          case 4: rgb[0] = lo, rgb[1] = hi, rgb[2] = up; break;
-          default: rgb[0] = lo, rgb[1] = down, rgb[2] = hi; break;
+          case 0:
+            rgb[0] = up, rgb[1] = lo, rgb[2] = hi;
+            break;
+          case 1:
+            rgb[0] = hi, rgb[1] = lo, rgb[2] = down;
+            break;
+          case 2:
+            rgb[0] = hi, rgb[1] = up, rgb[2] = lo;
+            break;
+          case 3:
+            rgb[0] = down, rgb[1] = hi, rgb[2] = lo;
+            break;
+          case 4:
+            rgb[0] = lo, rgb[1] = hi, rgb[2] = up;
+            break;
+          default:
+            rgb[0] = lo, rgb[1] = down, rgb[2] = hi;
+            break;
         }
         for (int c = 0; c < 3; c++) out[entry * 3 + c] = uint8_t(rgb[c]);
       }

@@ -7,10 +7,10 @@
 #include "platform/machine.h"
 
 struct VgaFrame {
-  uint8_t mode;             // 0x13 graphics, 3 text
-  uint8_t pixels[64000];    // mode 13h video memory as it was at the retrace
-  uint8_t palette[768];     // the DAC, 6-bit values
-  uint32_t serial;          // counts published frames
+  uint8_t mode;           // 0x13 graphics, 3 text
+  uint8_t pixels[64000];  // mode 13h video memory as it was at the retrace
+  uint8_t palette[768];   // the DAC, 6-bit values
+  uint32_t serial;        // counts published frames
 };
 
 // Window thread: copies the latest published frame into out; returns 0 when none is newer
@@ -28,5 +28,5 @@ void vga_default_palette(uint8_t out[768]);
 // Display timing: frame periods in machine time units, cycled (a single entry for a steady
 // display), and the length of the vertical retrace pulse. Tests set these before clock_start.
 void vga_set_timing(const MachineTime* periods, int count, MachineTime retrace_length);
-MachineTime vga_standard_period();    // 800 x 449 dots at 25.175 MHz: 70.086 Hz
-MachineTime vga_standard_retrace();   // two lines
+MachineTime vga_standard_period();   // 800 x 449 dots at 25.175 MHz: 70.086 Hz
+MachineTime vga_standard_retrace();  // two lines

@@ -123,8 +123,8 @@ void avi_write_headers() {
   avi_write_u32(0x110);  // has index, interleaved
   w.total_frames_at = w.position;
   avi_write_u32(0);
-  avi_write_u32(0);      // initial frames
-  avi_write_u32(2);      // streams
+  avi_write_u32(0);  // initial frames
+  avi_write_u32(2);  // streams
   w.suggested_buffer_at = w.position;
   avi_write_u32(0);
   avi_write_u32(320);

@@ -18,10 +18,10 @@ constexpr int32_t RECORDER_ERROR_WRITE = 3;       // a write, seek or flush fail
 constexpr int32_t RECORDER_ERROR_SIZE_LIMIT = 4;  // the file passed the 2 GB guard
 
 constexpr uint32_t AVI_IO_BUFFER_BYTES = 65536;
-constexpr uint32_t AVI_MOVI_BASE = 322;          // file offset of the "movi" list type
-constexpr uint32_t AVI_HEADER_BYTES = 326;       // the first movi chunk starts here
-constexpr uint32_t AVI_FLAG_KEY_FRAME = 0x10;    // idx1 flag: key frame / audio chunk
-constexpr uint32_t AVI_INDEX_GROWTH = 4096;      // entries added each time the index fills
+constexpr uint32_t AVI_MOVI_BASE = 322;                // file offset of the "movi" list type
+constexpr uint32_t AVI_HEADER_BYTES = 326;             // the first movi chunk starts here
+constexpr uint32_t AVI_FLAG_KEY_FRAME = 0x10;          // idx1 flag: key frame / audio chunk
+constexpr uint32_t AVI_INDEX_GROWTH = 4096;            // entries added each time the index fills
 constexpr uint32_t AVI_AUDIO_SAMPLES_PER_FRAME = 315;  // 22050 Hz / 70 frames per second
 constexpr uint32_t AVI_AUDIO_CHUNK_BYTES = AVI_AUDIO_SAMPLES_PER_FRAME * 2;
 
@@ -34,11 +34,11 @@ struct AviIndexEntry {
 };
 
 struct AviWriter {
-  FILE* file;                    // the open output stream, or null
-  uint8_t* io_buffer;            // AVI_IO_BUFFER_BYTES, the stream's full buffer
-  int32_t error;                 // result code; the first failure wins
-  uint32_t position;             // bytes written so far = current end of the file
-  AviIndexEntry* index;          // heap array of index_capacity entries
+  FILE* file;            // the open output stream, or null
+  uint8_t* io_buffer;    // AVI_IO_BUFFER_BYTES, the stream's full buffer
+  int32_t error;         // result code; the first failure wins
+  uint32_t position;     // bytes written so far = current end of the file
+  AviIndexEntry* index;  // heap array of index_capacity entries
   uint32_t index_count;
   uint32_t index_capacity;
   uint32_t largest_chunk;        // largest movi chunk data size (video or audio)
@@ -53,7 +53,7 @@ struct AviWriter {
   uint32_t audio_length_at;
   uint32_t audio_buffer_at;
   uint32_t movi_size_at;
-  uint32_t movi_type_at;         // base of every index offset
+  uint32_t movi_type_at;  // base of every index offset
 };
 
 extern AviWriter avi_writer;

@@ -15,8 +15,8 @@ constexpr uint16_t LENGTH_BASE[29] = {3,  4,  5,  6,  7,  8,  9,  10, 11,  13,  
                                       31, 35, 43, 51, 59, 67, 83, 99, 115, 131, 163, 195, 227, 258};
 constexpr uint8_t LENGTH_EXTRA[29] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2,
                                       2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0};
-constexpr uint16_t DIST_BASE[30] = {1,   2,   3,   4,   5,   7,    9,    13,   17,   25,
-                                    33,  49,  65,  97,  129, 193,  257,  385,  513,  769,
+constexpr uint16_t DIST_BASE[30] = {1,    2,    3,    4,    5,    7,    9,    13,    17,    25,
+                                    33,   49,   65,   97,   129,  193,  257,  385,   513,   769,
                                     1025, 1537, 2049, 3073, 4097, 6145, 8193, 12289, 16385, 24577};
 constexpr uint8_t DIST_EXTRA[30] = {0, 0, 0, 0, 1, 1, 2, 2,  3,  3,  4,  4,  5,  5,  6,
                                     6, 7, 7, 8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13, 13};
@@ -29,16 +29,25 @@ constexpr uint32_t reverse_bits(uint32_t code, int count) {
 
 // Fixed Huffman code of literal/length symbol v: (code, bit count), most significant bit first.
 constexpr void fixed_code(uint32_t v, uint32_t* code, int* count) {
-  if (v < 144) { *code = 0x30 + v; *count = 8; }
-  else if (v < 256) { *code = 0x190 + (v - 144); *count = 9; }
-  else if (v < 280) { *code = v - 256; *count = 7; }
-  else { *code = 0xC0 + (v - 280); *count = 8; }
+  if (v < 144) {
+    *code = 0x30 + v;
+    *count = 8;
+  } else if (v < 256) {
+    *code = 0x190 + (v - 144);
+    *count = 9;
+  } else if (v < 280) {
+    *code = v - 256;
+    *count = 7;
+  } else {
+    *code = 0xC0 + (v - 280);
+    *count = 8;
+  }
 }
 
 struct Tables {
   uint16_t literal_bits[288];  // bit-reversed code of each literal/length symbol
   uint8_t literal_count[288];
-  uint32_t length_bits[259];   // match length 3..258: symbol code and extra bits, stream order
+  uint32_t length_bits[259];  // match length 3..258: symbol code and extra bits, stream order
   uint8_t length_count[259];
 };
 
@@ -200,7 +209,9 @@ inline uint64_t three_zero_mask(uint64_t x) {
 }
 
 // Whether the first three bytes at a and b agree: the least a match needs.
-inline bool three_equal(const uint8_t* a, const uint8_t* b) { return ((load32(a) ^ load32(b)) & 0xFFFFFFu) == 0; }
+inline bool three_equal(const uint8_t* a, const uint8_t* b) {
+  return ((load32(a) ^ load32(b)) & 0xFFFFFFu) == 0;
+}
 
 template <bool HAS_REFERENCE>
 void compress(const uint8_t* data, const uint8_t* reference, uint32_t length) {
@@ -208,7 +219,8 @@ void compress(const uint8_t* data, const uint8_t* reference, uint32_t length) {
   FastBits w{d.bit_buffer, d.bit_count, d.fill};
   const int dist_code_ref = distance_code(length);
   const uint32_t dist4_bits = reverse_bits(uint32_t(distance_code(4)), 5);
-  const uint32_t ref_bits = reverse_bits(uint32_t(dist_code_ref), 5) | ((length - DIST_BASE[dist_code_ref]) << 5);
+  const uint32_t ref_bits =
+      reverse_bits(uint32_t(dist_code_ref), 5) | ((length - DIST_BASE[dist_code_ref]) << 5);
   const int ref_count = 5 + DIST_EXTRA[dist_code_ref];
 
   uint32_t pos = 0;
@@ -265,8 +277,10 @@ void compress(const uint8_t* data, const uint8_t* reference, uint32_t length) {
       continue;
     }
     w.put(TABLES.length_bits[best], TABLES.length_count[best]);
-    if (from_reference) w.put(ref_bits, ref_count);
-    else w.put(dist4_bits, 5);
+    if (from_reference)
+      w.put(ref_bits, ref_count);
+    else
+      w.put(dist4_bits, 5);
     pos += best;
   }
   // Every put leaves at most 7 bits pending, as the byte-wise writer does between calls.
@@ -278,6 +292,8 @@ void compress(const uint8_t* data, const uint8_t* reference, uint32_t length) {
 }  // namespace
 
 void deflate_compress_buffer(const uint8_t* data, const uint8_t* reference, uint32_t length) {
-  if (reference != nullptr) compress<true>(data, reference, length);
-  else compress<false>(data, nullptr, length);
+  if (reference != nullptr)
+    compress<true>(data, reference, length);
+  else
+    compress<false>(data, nullptr, length);
 }

@@ -30,7 +30,9 @@ const char* recorder_result_text(int32_t code) {
   return RESULT_TEXTS[code];
 }
 
-void recorder_set_size_limit(uint32_t bytes) { recorder_state.size_limit = bytes ? bytes : RECORDER_SIZE_LIMIT; }
+void recorder_set_size_limit(uint32_t bytes) {
+  recorder_state.size_limit = bytes ? bytes : RECORDER_SIZE_LIMIT;
+}
 
 void recorder_set_time_limit(uint32_t limit_ticks, uint32_t fade_ticks) {
   recorder_state.time_limit = limit_ticks;
@@ -78,8 +80,10 @@ int32_t recorder_open(const char* path, int flags) {
     return code;
   }
   // A first pass that presents nothing records the screen as it is now.
-  if (back_buffer != nullptr) memcpy(r.grabbed, back_buffer, SCREEN_BYTES);
-  else memset(r.grabbed, 0, SCREEN_BYTES);
+  if (back_buffer != nullptr)
+    memcpy(r.grabbed, back_buffer, SCREEN_BYTES);
+  else
+    memset(r.grabbed, 0, SCREEN_BYTES);
   memcpy(r.carried_palette, palette_current(), PALETTE_BYTES);
 
   avi_write_headers();
@@ -160,7 +164,8 @@ void recorder_capture_frame() {
     return;
   }
   uint32_t n = r.frames_recorded;
-  zmbv_convert_frame(r.grabbed, r.presented ? r.presented_palette : r.carried_palette, recorder_frame_level(n));
+  zmbv_convert_frame(r.grabbed, r.presented ? r.presented_palette : r.carried_palette,
+                     recorder_frame_level(n));
   zmbv_encode_frame(n % ZMBV_KEY_INTERVAL == 0);
   zmbv_swap_frames();
   r.frames_recorded = n + 1;

@@ -15,19 +15,19 @@ constexpr uint32_t RECORDER_SIZE_LIMIT = 1900000000u;  // bytes; checked before 
 constexpr uint32_t RECORDER_CARD_QUEUE_TARGET = 1102;  // samples queued on an echoing card
 
 struct RecorderState {
-  int open;                    // 1 between a successful open and the close
-  int flags;                   // bit 0: /FAST (RECORDER_FLAG_FAST, core/options.h)
-  uint8_t* grabbed;            // 64000 bytes: the back buffer at the last present
+  int open;                        // 1 between a successful open and the close
+  int flags;                       // bit 0: /FAST (RECORDER_FLAG_FAST, core/options.h)
+  uint8_t* grabbed;                // 64000 bytes: the back buffer at the last present
   uint8_t presented_palette[768];  // current_palette at the last present
   uint8_t carried_palette[768];    // current_palette at the end of the previous frame
-  int presented;               // 1 when present_frame ran since the last recorded frame
-  uint32_t time_limit;         // ticks (= frames), 0 = none
-  uint32_t fade_length;        // ticks, never more than a non-zero time limit
+  int presented;                   // 1 when present_frame ran since the last recorded frame
+  uint32_t time_limit;             // ticks (= frames), 0 = none
+  uint32_t fade_length;            // ticks, never more than a non-zero time limit
   uint32_t frames_recorded;
   uint32_t samples_written;
-  uint32_t start_tick;         // live tick_count at open
-  int16_t* audio;              // AVI_AUDIO_SAMPLES_PER_FRAME samples: the current frame's sound
-  uint32_t size_limit;         // RECORDER_SIZE_LIMIT unless a test lowers it
+  uint32_t start_tick;  // live tick_count at open
+  int16_t* audio;       // AVI_AUDIO_SAMPLES_PER_FRAME samples: the current frame's sound
+  uint32_t size_limit;  // RECORDER_SIZE_LIMIT unless a test lowers it
 };
 
 extern RecorderState recorder_state;

@@ -77,7 +77,7 @@ void zmbv_convert_frame(const uint8_t* frame8, const uint8_t* palette, uint32_t 
   for (int i = 0; i < 256; i++) {
     for (int c = 0; c < 3; c++) {
       uint32_t v = palette[i * 3 + c] & 63;
-      uint32_t expanded = (v << 2) | (v >> 4);  // 6-bit DAC value to 8 bits: 63 -> 255
+      uint32_t expanded = (v << 2) | (v >> 4);                  // 6-bit DAC value to 8 bits: 63 -> 255
       entry[i * 4 + 2 - c] = uint8_t((level * expanded) >> 8);  // stored blue, green, red
     }
     entry[i * 4 + 3] = 0;
@@ -119,10 +119,10 @@ void zmbv_convert_frame(const uint8_t* frame8, const uint8_t* palette, uint32_t 
 static void encode_key() {
   static const uint8_t header[9] = {
       0x01,        // key frame
-      0, 1,        // format version 0.1
+      0,    1,     // format version 0.1
       1,           // zlib compression
       8,           // 32 bits per pixel
-      16, 16,      // block size
+      16,   16,    // block size
       0x78, 0x01,  // zlib header: 32 KB window, fastest level
   };
   ZmbvEncoder& z = zmbv_encoder;
@@ -194,8 +194,10 @@ void zmbv_encode_frame(int key) {
   avi_write_u32(0);  // filled in once the size is known
   uint32_t data_start = w.position;
   deflate_reset();
-  if (key) encode_key();
-  else encode_delta();
+  if (key)
+    encode_key();
+  else
+    encode_delta();
   deflate_sync_flush();
   uint32_t size = w.position - data_start;
   if (size & 1) avi_write_u8(0);

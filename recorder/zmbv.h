@@ -11,9 +11,9 @@ constexpr int ZMBV_HEIGHT = 200;
 constexpr uint32_t ZMBV_FRAME_BYTES = ZMBV_WIDTH * ZMBV_HEIGHT * 4;  // 256000
 constexpr uint32_t ZMBV_ROW_BYTES = ZMBV_WIDTH * 4;                  // 1280
 constexpr int ZMBV_BLOCK = 16;
-constexpr int ZMBV_BLOCKS_X = ZMBV_WIDTH / ZMBV_BLOCK;                        // 20
-constexpr int ZMBV_BLOCKS_Y = (ZMBV_HEIGHT + ZMBV_BLOCK - 1) / ZMBV_BLOCK;    // 13
-constexpr uint32_t ZMBV_TABLE_BYTES = ZMBV_BLOCKS_X * ZMBV_BLOCKS_Y * 2;      // 520
+constexpr int ZMBV_BLOCKS_X = ZMBV_WIDTH / ZMBV_BLOCK;                      // 20
+constexpr int ZMBV_BLOCKS_Y = (ZMBV_HEIGHT + ZMBV_BLOCK - 1) / ZMBV_BLOCK;  // 13
+constexpr uint32_t ZMBV_TABLE_BYTES = ZMBV_BLOCKS_X * ZMBV_BLOCKS_Y * 2;    // 520
 constexpr uint32_t ZMBV_KEY_INTERVAL = 300;  // frames 0, 300, 600... are key frames
 
 struct ZmbvEncoder {
@@ -23,10 +23,10 @@ struct ZmbvEncoder {
   // Most recorded frames repeat most of the previous picture in the same colours. When the
   // colour table is the one of the frame encoded last, only the blocks whose palette indices
   // changed are converted into `current` (`partial`); every other block equals `previous`.
-  uint8_t* last_frame8;     // 64000: the indices of the last conversion
+  uint8_t* last_frame8;      // 64000: the indices of the last conversion
   uint32_t last_table[256];  // its colour table (pixels as stored)
-  int last_valid;           // `previous` holds the conversion of last_frame8 and last_table
-  int partial;              // `current` holds only the blocks marked in changed8
+  int last_valid;            // `previous` holds the conversion of last_frame8 and last_table
+  int partial;               // `current` holds only the blocks marked in changed8
   uint8_t changed8[ZMBV_BLOCKS_X * ZMBV_BLOCKS_Y];  // blocks whose indices changed
 };
 

@@ -62,12 +62,24 @@ void credits_build_palette(uint8_t palette[768]) {
     int s = p / 64, c = p % 64;
     uint8_t r, g, b;
     switch (s) {
-      case 0: r = 63, g = uint8_t(c), b = 0; break;
-      case 1: r = uint8_t(63 - c), g = 63, b = 0; break;
-      case 2: r = 0, g = 63, b = uint8_t(c); break;
-      case 3: r = 0, g = uint8_t(63 - c), b = 63; break;
-      case 4: r = uint8_t(c), g = 0, b = 63; break;
-      default: r = 63, g = 0, b = uint8_t(63 - c); break;
+      case 0:
+        r = 63, g = uint8_t(c), b = 0;
+        break;
+      case 1:
+        r = uint8_t(63 - c), g = 63, b = 0;
+        break;
+      case 2:
+        r = 0, g = 63, b = uint8_t(c);
+        break;
+      case 3:
+        r = 0, g = uint8_t(63 - c), b = 63;
+        break;
+      case 4:
+        r = uint8_t(c), g = 0, b = 63;
+        break;
+      default:
+        r = 63, g = 0, b = uint8_t(63 - c);
+        break;
     }
     uint8_t* entry = palette + (RAINBOW_FIRST + k) * 3;
     entry[0] = r, entry[1] = g, entry[2] = b;
@@ -80,10 +92,14 @@ void credits_page(uint32_t t, int* page, int* brightness) {
   if (p > 2) p = 2;
   uint32_t c = t - p * PAGE_MS;
   int n;
-  if (c < FADE_MS) n = int(c * 256 / FADE_MS);
-  else if (c < PAGE_MS - FADE_MS) n = 256;
-  else if (c <= PAGE_MS) n = int((PAGE_MS - c) * 256 / FADE_MS);
-  else n = 0;
+  if (c < FADE_MS)
+    n = int(c * 256 / FADE_MS);
+  else if (c < PAGE_MS - FADE_MS)
+    n = 256;
+  else if (c <= PAGE_MS)
+    n = int((PAGE_MS - c) * 256 / FADE_MS);
+  else
+    n = 0;
   *page = int(p);
   *brightness = n;
 }

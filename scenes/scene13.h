@@ -8,11 +8,11 @@
 #include "gfx/font.h"
 
 struct CreditsState {
-  uint8_t palette[768];   // rainbow in 64..223, white in 224
-  Font font;              // the title set, 16x16
-  int font_ready;         // the glyph store was allocated
-  TextStyle style;        // draws with font, advance 16
-  char build_date[19];    // DD/MM/YYYY - HH:MM
+  uint8_t palette[768];  // rainbow in 64..223, white in 224
+  Font font;             // the title set, 16x16
+  int font_ready;        // the glyph store was allocated
+  TextStyle style;       // draws with font, advance 16
+  char build_date[19];   // DD/MM/YYYY - HH:MM
   SampleId breath;
   int breath_started;
 };

@@ -17,7 +17,8 @@ void unbuilt_frame(uint32_t, uint32_t, uint32_t) {
 
 }  // namespace
 
-#define UNBUILT_SCENE(n) extern const SceneSteps scene##n##_steps = {unbuilt_begin, unbuilt_frame, unbuilt_end};
+#define UNBUILT_SCENE(n) \
+  extern const SceneSteps scene##n##_steps = {unbuilt_begin, unbuilt_frame, unbuilt_end};
 
 UNBUILT_SCENE(1)
 UNBUILT_SCENE(2)

@@ -26,8 +26,8 @@ namespace {
 struct GlyphSet {
   const char* file;
   int width, height;
-  const uint8_t* bytes;    // 8-pixel rows, or null
-  const uint16_t* words;   // 16-pixel rows, or null
+  const uint8_t* bytes;   // 8-pixel rows, or null
+  const uint16_t* words;  // 16-pixel rows, or null
   bool pixel(int code, int x, int y) const {
     if (bytes) return bytes[code * height + y] & (0x80 >> x);
     return words[code * height + y] & (0x8000 >> x);
@@ -121,8 +121,7 @@ int write_caption_frame(const std::string& dir) {
     palette[3 * i + 2] = uint8_t(8 + i / 3);
   }
   for (int y = 0; y < SCREEN_HEIGHT; y++)
-    for (int x = 0; x < SCREEN_WIDTH; x++)
-      back_buffer[y * SCREEN_WIDTH + x] = uint8_t(40 - y / 5);
+    for (int x = 0; x < SCREEN_WIDTH; x++) back_buffer[y * SCREEN_WIDTH + x] = uint8_t(40 - y / 5);
   for (int i = 0; i < 90; i++) {
     unsigned h = unsigned(i) * 2654435761u;
     put_pixel(int(h % 320), int((h >> 12) % 130), uint8_t(50 + (h >> 24) % 14));
@@ -150,8 +149,7 @@ int write_caption_frame(const std::string& dir) {
   // The frame's colours as set_scene_palette would make them at full brightness.
   std::memcpy(palette + 3 * PALETTE_UI_FIRST, palette_interface_colours, 3 * PALETTE_UI_COUNT);
   for (int k = 0; k < 3; k++)
-    palette[3 * PALETTE_UI_CAPTION_TEXT + k] =
-        uint8_t(palette_interface_colours[k] * level >> 8);
+    palette[3 * PALETTE_UI_CAPTION_TEXT + k] = uint8_t(palette_interface_colours[k] * level >> 8);
 
   // Doubled, as the 320 x 200 frame shows on a 4:3 screen at twice the size.
   std::vector<uint8_t> doubled(size_t(SCREEN_BYTES) * 4);
@@ -159,8 +157,7 @@ int write_caption_frame(const std::string& dir) {
     for (int x = 0; x < 2 * SCREEN_WIDTH; x++)
       doubled[size_t(y) * 2 * SCREEN_WIDTH + x] = back_buffer[(y / 2) * SCREEN_WIDTH + x / 2];
   std::string path = dir + "/caption-frame.png";
-  if (png_write_indexed(path.c_str(), 2 * SCREEN_WIDTH, 2 * SCREEN_HEIGHT, doubled.data(),
-                        palette) != 0) {
+  if (png_write_indexed(path.c_str(), 2 * SCREEN_WIDTH, 2 * SCREEN_HEIGHT, doubled.data(), palette) != 0) {
     std::fprintf(stderr, "font_sheets: cannot write %s\n", path.c_str());
     return 1;
   }

@@ -84,8 +84,9 @@ BENCHMARK(BM_ModuleRender)->Unit(benchmark::kMillisecond)->UseRealTime();
 static void BM_Openmpt123(benchmark::State& state) {
   std::string path = bench_module_path();
   std::string out = std::string(DEMO_BUILD_DIR) + "/bench_module_openmpt.wav";
-  std::string cmd = "openmpt123 --batch --quiet --samplerate 22050 --channels 1 --no-float --force --filter " +
-                    std::to_string(state.range(0)) + " -o '" + out + "' '" + path + "' >/dev/null 2>&1";
+  std::string cmd =
+      "openmpt123 --batch --quiet --samplerate 22050 --channels 1 --no-float --force --filter " +
+      std::to_string(state.range(0)) + " -o '" + out + "' '" + path + "' >/dev/null 2>&1";
   if (std::system("openmpt123 --version >/dev/null 2>&1") != 0) {
     state.SkipWithError("openmpt123 not installed");
     return;

@@ -38,8 +38,8 @@ void BM_MixFourVoicesWithRamps(benchmark::State& state) {
     mix_voices(block, MIX_BLOCK);
     benchmark::DoNotOptimize(block);
   }
-  state.counters["realtime"] = benchmark::Counter(double(state.iterations()) * MIX_BLOCK / 22050.0,
-                                                  benchmark::Counter::kIsRate);
+  state.counters["realtime"] =
+      benchmark::Counter(double(state.iterations()) * MIX_BLOCK / 22050.0, benchmark::Counter::kIsRate);
   samples_free_all();
 }
 BENCHMARK(BM_MixFourVoicesWithRamps);

@@ -58,8 +58,7 @@ bool write_sample(const std::string& path) {
 }
 
 void sleep_until(const timespec& t) {
-  while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &t, nullptr) == EINTR) {
-  }
+  while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &t, nullptr) == EINTR) {}
 }
 
 // Counts the places where the played stream leaves the looping sample after its start.
@@ -82,7 +81,8 @@ long count_breaks(const std::string& path, long* frames) {
       // Find the sample again: the next frame that matches its place in the loop.
       int found = -1;
       for (int p = 0; p < SAMPLE_FRAMES && found < 0; ++p)
-        if (played[i] == sample_value(p) && i + 1 < played.size() && played[i + 1] == sample_value((p + 1) % SAMPLE_FRAMES))
+        if (played[i] == sample_value(p) && i + 1 < played.size() &&
+            played[i + 1] == sample_value((p + 1) % SAMPLE_FRAMES))
           found = p;
       if (found < 0) continue;
       phase = found;
@@ -137,8 +137,8 @@ int main(int argc, char** argv) {
   host_audio_close();
   machine_shutdown();
 
-  std::printf("seconds %d\npump interval %d ms\nunderruns %u\ncard frames %llu\ncard blocks %u\n",
-              seconds, interval_ms, underruns, (unsigned long long)card.frames_played, card.blocks);
+  std::printf("seconds %d\npump interval %d ms\nunderruns %u\ncard frames %llu\ncard blocks %u\n", seconds,
+              interval_ms, underruns, (unsigned long long)card.frames_played, card.blocks);
   if (output == HOST_AUDIO_FILE && std::strcmp(std::getenv("DEMO_AUDIO"), out.c_str()) == 0) {
     long frames = 0;
     long breaks = count_breaks(out, &frames);

@@ -58,7 +58,8 @@ std::vector<Frame> make_sequence(const std::string& name) {
     if (name == "noise") {
       // A noise texture scrolling diagonally: every pixel of every frame moves.
       for (int y = 0; y < 200; y++)
-        for (int x = 0; x < 320; x++) f.pixels[y * 320 + x] = texture[((y + t) & 255) * 256 + ((x + 3 * t) & 255)];
+        for (int x = 0; x < 320; x++)
+          f.pixels[y * 320 + x] = texture[((y + t) & 255) * 256 + ((x + 3 * t) & 255)];
     } else if (name == "fade") {
       // A still picture whose whole palette fades out and back in.
       for (int y = 0; y < 200; y++)
@@ -147,8 +148,14 @@ FfmpegResult ffmpeg_reference(const std::string& name, const std::vector<Frame>&
       for (size_t i = 12; i + 8 <= file.size();) {
         uint32_t size = uint32_t(file[i + 4]) | uint32_t(file[i + 5]) << 8 | uint32_t(file[i + 6]) << 16 |
                         uint32_t(file[i + 7]) << 24;
-        if (memcmp(&file[i], "LIST", 4) == 0) { i += 12; continue; }
-        if (memcmp(&file[i], "00dc", 4) == 0) { total += size; count++; }
+        if (memcmp(&file[i], "LIST", 4) == 0) {
+          i += 12;
+          continue;
+        }
+        if (memcmp(&file[i], "00dc", 4) == 0) {
+          total += size;
+          count++;
+        }
         i += 8 + size + (size & 1);
       }
       if (count) result.bytes_per_frame = double(total) / count;
@@ -206,7 +213,8 @@ void encode_sequence(benchmark::State& state, const std::string& name) {
     // The ratio of rates: our frames per second over ffmpeg's.
     state.counters["speed_ratio"] =
         benchmark::Counter(ff.fps > 0 ? double(encoded) / ff.fps : 0, benchmark::Counter::kIsRate);
-    state.counters["size_ratio"] = ff.bytes_per_frame > 0 && encoded ? double(bytes) / encoded / ff.bytes_per_frame : 0;
+    state.counters["size_ratio"] =
+        ff.bytes_per_frame > 0 && encoded ? double(bytes) / encoded / ff.bytes_per_frame : 0;
   }
 }
 

@@ -44,4 +44,6 @@ inline S3mCell cell(int channel, uint8_t note, uint8_t instrument, int volume = 
   return c;
 }
 
-inline S3mCell effect(int channel, char command, uint8_t info) { return cell(channel, 255, 0, -1, command, info); }
+inline S3mCell effect(int channel, char command, uint8_t info) {
+  return cell(channel, 255, 0, -1, command, info);
+}

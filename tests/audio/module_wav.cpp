@@ -22,7 +22,8 @@ std::vector<int16_t> wav_read_mono16(const std::string& path, int* rate) {
   size_t got;
   while ((got = std::fread(buf, 1, sizeof buf, f)) > 0) bytes.insert(bytes.end(), buf, buf + got);
   std::fclose(f);
-  if (bytes.size() < 12 || std::memcmp(bytes.data(), "RIFF", 4) || std::memcmp(bytes.data() + 8, "WAVE", 4)) return out;
+  if (bytes.size() < 12 || std::memcmp(bytes.data(), "RIFF", 4) || std::memcmp(bytes.data() + 8, "WAVE", 4))
+    return out;
   size_t at = 12;
   int channels = 1, bits = 16;
   while (at + 8 <= bytes.size()) {
@@ -68,8 +69,9 @@ std::vector<int16_t> openmpt_render_file(const std::string& path, int seconds, c
   // openmpt123's mono output is the mean of its two sides, so a channel panned to one side
   // comes out at half its level. Our mono mix gives every channel its whole level, the sum of
   // the two sides: +6.02 dB (applied before openmpt123's 16-bit clipping, like ours) restores it.
-  std::string cmd = "openmpt123 --batch --quiet --samplerate 22050 --channels 1 --no-float --gain 6.02 --end-time " +
-                    std::to_string(seconds) + " --force -o '" + out_wav + "' '" + path + "' >/dev/null 2>&1";
+  std::string cmd =
+      "openmpt123 --batch --quiet --samplerate 22050 --channels 1 --no-float --gain 6.02 --end-time " +
+      std::to_string(seconds) + " --force -o '" + out_wav + "' '" + path + "' >/dev/null 2>&1";
   if (std::system(cmd.c_str()) != 0) return {};
   return wav_read_mono16(out_wav);
 }
@@ -105,8 +107,10 @@ EnvelopeComparison compare_envelopes(const std::vector<int16_t>& ours, const std
     sbb += (b[i] - mb) * (b[i] - mb);
   }
   // Two flat envelopes (a steady tone, or silence) agree perfectly when their means agree.
-  if (saa < 1e-9 * a.size() || sbb < 1e-9 * b.size()) c.correlation = (saa < 1e-9 * a.size() && sbb < 1e-9 * b.size()) ? 1.0 : 0.0;
-  else c.correlation = sab / std::sqrt(saa * sbb);
+  if (saa < 1e-9 * a.size() || sbb < 1e-9 * b.size())
+    c.correlation = (saa < 1e-9 * a.size() && sbb < 1e-9 * b.size()) ? 1.0 : 0.0;
+  else
+    c.correlation = sab / std::sqrt(saa * sbb);
   std::vector<double> diffs;
   const double floor = 30.0;  // about -60 dB of full scale: below it a window counts as silent
   for (size_t i = 0; i < a.size(); i++)

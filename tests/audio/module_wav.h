@@ -19,10 +19,10 @@ std::vector<int16_t> module_render_file(const std::string& path, uint32_t frames
 std::vector<int16_t> openmpt_render_file(const std::string& path, int seconds, const std::string& out_wav);
 
 struct EnvelopeComparison {
-  double correlation;   // Pearson correlation of the two RMS envelopes
-  double level_db;      // median of 20 log10(ours / reference) over windows where both sound
-  int windows;          // windows compared
-  int loud_windows;     // windows that entered the level median
+  double correlation;  // Pearson correlation of the two RMS envelopes
+  double level_db;     // median of 20 log10(ours / reference) over windows where both sound
+  int windows;         // windows compared
+  int loud_windows;    // windows that entered the level median
 };
 // Windows of `window` frames over the common length.
 EnvelopeComparison compare_envelopes(const std::vector<int16_t>& ours, const std::vector<int16_t>& ref,

@@ -140,4 +140,6 @@ std::string s3m_write_bytes(const std::vector<uint8_t>& bytes, const std::string
   return path;
 }
 
-std::string s3m_write(const S3mModule& m, const std::string& name) { return s3m_write_bytes(s3m_build(m), name); }
+std::string s3m_write(const S3mModule& m, const std::string& name) {
+  return s3m_write_bytes(s3m_build(m), name);
+}

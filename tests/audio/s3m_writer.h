@@ -30,9 +30,9 @@ struct S3mSample {
 };
 
 struct S3mModule {
-  uint16_t version = 0x1320;    // tracker version (mode selection)
+  uint16_t version = 0x1320;  // tracker version (mode selection)
   uint16_t flags = 0;
-  uint16_t sample_format = 2;   // 1 signed, 2 unsigned
+  uint16_t sample_format = 2;  // 1 signed, 2 unsigned
   uint8_t global_volume = 64;
   uint8_t speed = 6;
   uint8_t tempo = 125;
@@ -45,7 +45,7 @@ struct S3mModule {
   S3mModule();
   // Adds a cell at (pattern, row); patterns are created as needed.
   void add(int pattern, int row, const S3mCell& cell);
-  int pattern_count = 0;        // at least this many patterns are written
+  int pattern_count = 0;  // at least this many patterns are written
 };
 
 uint8_t s3m_note(int semitone, int octave);

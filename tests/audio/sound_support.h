@@ -40,9 +40,9 @@ struct WavSpec {
   uint16_t channels = 1;
   uint32_t rate = 22050;
   uint16_t bits = 16;
-  uint32_t fmt_size = 16;          // 18 adds an extension size field
-  int32_t declared_data = -1;      // data chunk size; -1: the size of `data`
-  bool odd_list_first = false;     // a LIST chunk of odd size before "fmt "
+  uint32_t fmt_size = 16;       // 18 adds an extension size field
+  int32_t declared_data = -1;   // data chunk size; -1: the size of `data`
+  bool odd_list_first = false;  // a LIST chunk of odd size before "fmt "
   bool data_before_fmt = false;
 };
 

@@ -31,11 +31,11 @@ TEST(ModuleChannel, VolumeSlideDecode) {
     uint8_t info;
     int after_first_tick, after_row;
   } cases[] = {
-      {0x1320, 0, 'D', 0x04, 32, 12}, {0x1320, 64, 'D', 0x04, 28, 8}, {0x1320, 0, 'D', 0x40, 32, 52},
-      {0x1320, 0, 'D', 0x4F, 36, 36}, {0x1320, 0, 'D', 0xF4, 28, 28}, {0x1320, 0, 'D', 0x0F, 17, 0},
-      {0x1320, 0, 'D', 0xF0, 47, 64}, {0x1320, 0, 'K', 0x4F, 32, 32}, {0x1320, 0, 'K', 0x0F, 32, 0},
+      {0x1320, 0, 'D', 0x04, 32, 12},  {0x1320, 64, 'D', 0x04, 28, 8}, {0x1320, 0, 'D', 0x40, 32, 52},
+      {0x1320, 0, 'D', 0x4F, 36, 36},  {0x1320, 0, 'D', 0xF4, 28, 28}, {0x1320, 0, 'D', 0x0F, 17, 0},
+      {0x1320, 0, 'D', 0xF0, 47, 64},  {0x1320, 0, 'K', 0x4F, 32, 32}, {0x1320, 0, 'K', 0x0F, 32, 0},
       {0x4000, 64, 'D', 0x04, 32, 12}, {0x4000, 0, 'D', 0x4F, 36, 36}, {0x4000, 0, 'D', 0xF4, 28, 28},
-      {0x4000, 0, 'D', 0x0F, 17, 0},  {0x4000, 0, 'D', 0x44, 32, 32}, {0x4000, 0, 'K', 0x4F, 36, 36},
+      {0x4000, 0, 'D', 0x0F, 17, 0},   {0x4000, 0, 'D', 0x44, 32, 32}, {0x4000, 0, 'K', 0x4F, 36, 36},
   };
   for (const Case& c : cases) {
     S3mModule m = one_sample(s3m_constant(64, 200, true), c.version);
@@ -78,8 +78,10 @@ TEST(ModuleChannel, OffsetPastTheSampleEnd) {
     int sounding = 0;
     for (int16_t v : out) sounding += v != 0;
     EXPECT_EQ(module_song.channels[0].playing, 0) << version;
-    if (version == 0x1320) EXPECT_EQ(sounding, 0);            // the sample never starts
-    else EXPECT_LE(sounding, MODULE_DECLICK_FRAMES);          // it ends at once, with its ramp
+    if (version == 0x1320)
+      EXPECT_EQ(sounding, 0);  // the sample never starts
+    else
+      EXPECT_LE(sounding, MODULE_DECLICK_FRAMES);  // it ends at once, with its ramp
     render(2646 + 1);
     EXPECT_EQ(module_song.channels[0].playing, 1) << version;
     EXPECT_GE(module_song.channels[0].pos, 256u);
@@ -110,7 +112,7 @@ TEST(ModuleChannel, InvalidLoopsPlayUnlooped) {
     bool loop;
     uint32_t begin, end;
     bool plays_on;
-  } cases[] = {{true, 0, 100, true},  {true, 20, 60, true}, {true, 0, 200, false},
+  } cases[] = {{true, 0, 100, true},  {true, 20, 60, true},  {true, 0, 200, false},
                {true, 50, 50, false}, {true, 60, 40, false}, {false, 0, 100, false}};
   for (const Case& c : cases) {
     S3mSample s = s3m_square(100, 10, c.loop);
@@ -148,11 +150,14 @@ TEST(ModuleChannel, ClassicArpeggioFollowsTheRowsNote) {
 TEST(ModuleChannel, ParameterMemories) {
   struct Case {
     uint16_t version;
-    char second;           // the command with information 0 on the row after D04
-    int period_moved;      // classic period units
+    char second;       // the command with information 0 on the row after D04
+    int period_moved;  // classic period units
     int volume;
   } cases[] = {
-      {0x1320, 'E', 5 * 4 * 4, 44}, {0x4000, 'E', 0, 44}, {0x1320, 'K', 0, 24}, {0x4000, 'K', 0, 24},
+      {0x1320, 'E', 5 * 4 * 4, 44},
+      {0x4000, 'E', 0, 44},
+      {0x1320, 'K', 0, 24},
+      {0x4000, 'K', 0, 24},
   };
   for (const Case& c : cases) {
     S3mModule m = one_sample(s3m_constant(64, 200, true), c.version);
@@ -198,7 +203,8 @@ TEST(ModuleChannel, ClassicPeriodsStayAtOrAbove64) {
   } cases[] = {{0x7B, 'H', 0x8F}, {0x7B, 'U', 0x8F}, {0x9B, 'J', 0xCC}, {0x9B, 0, 0}, {0x7B, 'F', 0x01}};
   for (const Case& c : cases) {
     S3mModule m = one_sample(s3m_constant(64, 200, true));
-    for (int r = 0; r < 8; r++) m.add(0, r, cell(0, r == 0 ? c.note : 255, r == 0 ? 1 : 0, -1, c.command, c.info));
+    for (int r = 0; r < 8; r++)
+      m.add(0, r, cell(0, r == 0 ? c.note : 255, r == 0 ? 1 : 0, -1, c.command, c.info));
     load_module(m, "module_period_floor.s3m");
     const uint32_t fastest = period_to_step(64);
     uint32_t highest = 0;
@@ -223,8 +229,10 @@ TEST(ModuleChannel, NoteCutAndDelay) {
     run_tick();
     EXPECT_EQ(module_song.channels[0].volume, 64);
     run_tick();
-    if (version == 0x1320) EXPECT_EQ(module_song.channels[0].volume, 0);
-    else EXPECT_EQ(module_song.channels[0].playing, 0);
+    if (version == 0x1320)
+      EXPECT_EQ(module_song.channels[0].volume, 0);
+    else
+      EXPECT_EQ(module_song.channels[0].playing, 0);
     played_rows(1);  // row 1: the note waits for tick 3
     run_tick();
     run_tick();
@@ -251,13 +259,13 @@ TEST(ModuleChannel, ReversePlayback) {
 
 TEST(ModuleChannel, FilterOnAndOffRules) {
   S3mModule m = one_sample(s3m_constant(20000, 200, true), 0x4000);
-  m.add(0, 0, cell(0, C4, 1, -1, 'Z', 0x7F));   // cutoff 127, resonance 0 on a note: off
-  m.add(0, 1, cell(0, C4, 1, -1, 'Z', 0x40));   // on
-  m.add(0, 2, effect(0, 'Z', 0x7F));            // no note: stays on
-  m.add(0, 3, cell(0, C4, 1, -1, 'Z', 0x7F));   // with a note: off
-  m.add(0, 4, effect(0, 'Z', 0x81));            // resonance alone turns it on
-  m.add(0, 5, effect(0, 'Z', 0x80));            // resonance 0, cutoff 127, no note: stays on
-  m.add(0, 6, cell(0, C4, 1));                  // a note with nothing to filter: off at trigger
+  m.add(0, 0, cell(0, C4, 1, -1, 'Z', 0x7F));  // cutoff 127, resonance 0 on a note: off
+  m.add(0, 1, cell(0, C4, 1, -1, 'Z', 0x40));  // on
+  m.add(0, 2, effect(0, 'Z', 0x7F));           // no note: stays on
+  m.add(0, 3, cell(0, C4, 1, -1, 'Z', 0x7F));  // with a note: off
+  m.add(0, 4, effect(0, 'Z', 0x81));           // resonance alone turns it on
+  m.add(0, 5, effect(0, 'Z', 0x80));           // resonance 0, cutoff 127, no note: stays on
+  m.add(0, 6, cell(0, C4, 1));                 // a note with nothing to filter: off at trigger
   load_module(m, "module_filter.s3m");
   const int want[7] = {0, 1, 1, 0, 1, 1, 0};
   for (int r = 0; r < 7; r++) {
@@ -275,9 +283,10 @@ TEST(ModuleChannel, FilterOnAndOffRules) {
 TEST(ModuleChannel, TablesFollowTheirRules) {
   const ModuleTables& t = module_tables();
   EXPECT_EQ(t.fine[0], 1712u * 65536u);
-  for (int k = 0; k + 1 < 12; k++) EXPECT_NEAR((double)t.fine[k] / t.fine[k + 1], std::pow(2.0, 1.0 / 12), 1e-7);
-  EXPECT_EQ(t.cutoff[0], 2093);     // 1760 x 2^0.25
-  EXPECT_EQ(t.cutoff[24], 4186);    // one octave up every 24 steps
+  for (int k = 0; k + 1 < 12; k++)
+    EXPECT_NEAR((double)t.fine[k] / t.fine[k + 1], std::pow(2.0, 1.0 / 12), 1e-7);
+  EXPECT_EQ(t.cutoff[0], 2093);   // 1760 x 2^0.25
+  EXPECT_EQ(t.cutoff[24], 4186);  // one octave up every 24 steps
   EXPECT_EQ(t.cutoff[48], 8372);
   EXPECT_EQ(t.cutoff[127], 81982);  // 5124 Hz
   EXPECT_EQ(t.damping[0], 65536);
@@ -290,8 +299,8 @@ TEST(ModuleChannel, TablesFollowTheirRules) {
   module_song.extended = 0;
   module_song.rate = 22050;
   EXPECT_EQ(note_period(0, 4, 8363), 1712u);
-  EXPECT_EQ(note_period(9, 5, 8363), 508u);     // 1016 / 2
-  EXPECT_EQ(note_period(0, 4, 16726), 856u);    // twice the rate, half the period
+  EXPECT_EQ(note_period(9, 5, 8363), 508u);   // 1016 / 2
+  EXPECT_EQ(note_period(0, 4, 16726), 856u);  // twice the rate, half the period
   EXPECT_EQ(note_period(0, 11, 8363), 0u);
   EXPECT_EQ(period_to_step(1712), (uint32_t)((14317456ull << 16) / 1712 / 22050));
   module_song.extended = 1;

@@ -56,15 +56,19 @@ TEST(ModuleFixtures, EveryFileLoadsAndReachesItsEndOrLoop) {
     bool looped = false;
     // Ticks, rendering each one's frames; two hours of song is far beyond any fixture.
     std::vector<int16_t> frames(4096);
-    for (uint64_t played = 0; module_song.playing && !module_song.wrapped && !looped && played < 22050ull * 7200;) {
-      if (module_song.ticks_left == 0 && module_song.frames_left == 0) looped = !seen.insert(row_state()).second;
+    for (uint64_t played = 0;
+         module_song.playing && !module_song.wrapped && !looped && played < 22050ull * 7200;) {
+      if (module_song.ticks_left == 0 && module_song.frames_left == 0)
+        looped = !seen.insert(row_state()).second;
       uint32_t k = module_song.frames_left ? module_song.frames_left : 1;
       module_render(frames.data(), std::min<uint32_t>(k, 4096));
       played += k;
     }
     EXPECT_TRUE(module_song.wrapped || !module_song.playing || looped) << n << " neither ends nor loops";
     std::printf("%-46s %s at order %d row %d\n", n.c_str(),
-                module_song.wrapped ? "wraps" : !module_song.playing ? "stops" : "repeats a pattern loop",
+                module_song.wrapped    ? "wraps"
+                : !module_song.playing ? "stops"
+                                       : "repeats a pattern loop",
                 module_song.position, module_song.row);
     module_unload();
   }
@@ -83,13 +87,16 @@ static const std::map<std::string, const char*> DIFFERENT = {
     {"wiki_PeriodLimit.s3m", "periods near 64 alias differently with linear interpolation"},
     {"wiki_PeriodLimitUpper.s3m", "note periods above 7FFFh are not limited at the note"},
     {"wiki_NoCombinedSlidesOnFirstTick-Fast.s3m", "K/L with a fine slide do nothing in classic mode"},
-    {"wiki_NoCombinedSlidesOnFirstTick-Normal.s3m", "L with note and instrument keeps the volume in classic mode"},
+    {"wiki_NoCombinedSlidesOnFirstTick-Normal.s3m",
+     "L with note and instrument keeps the volume in classic mode"},
     {"wiki_PortaSmpChange.s3m", "G with note and instrument keeps the volume in classic mode"},
     {"wiki_OffsetLoopWraparound.s3m", "an offset past the sample end does not start it in classic mode"},
-    {"wiki_OffsetPastSampleEnd.s3m", "an offset past a looped sample's end does not start it in classic mode"},
+    {"wiki_OffsetPastSampleEnd.s3m",
+     "an offset past a looped sample's end does not start it in classic mode"},
     {"wiki_OxxMemory.s3m", "a note without O starts at the sample's beginning"},
     {"wiki_ParamMemory.s3m", "H does not write the shared classic parameter memory"},
-    {"wiki_PortaAfterArp.s3m", "classic arpeggio is built from the row's note, and E/F slide the period under it"},
+    {"wiki_PortaAfterArp.s3m",
+     "classic arpeggio is built from the row's note, and E/F slide the period under it"},
     {"wiki_RetrigAfterNoteCut.s3m", "Q retriggers whenever an instrument is set, even after a note cut"},
     {"xmp_play_s3m_low_period_vibrato.s3m", "a classic period below 64 plays at 64 instead of stopping"},
 };
@@ -166,8 +173,8 @@ TEST(ModuleFixtures, SoundsLikeTheReferencePlayer) {
     bool both_silent = c.loud_windows == 0;  // "should stay silent" files that do
     bool cancelling = CANCELLING.count(n) != 0;
     auto different = DIFFERENT.find(n);
-    std::printf("%-46s %7.3f %8.2f %6.2f %6d %6d  %s\n", n.c_str(), c.correlation, c.level_db, expected, c.windows,
-                c.loud_windows,
+    std::printf("%-46s %7.3f %8.2f %6.2f %6d %6d  %s\n", n.c_str(), c.correlation, c.level_db, expected,
+                c.windows, c.loud_windows,
                 different != DIFFERENT.end() ? different->second
                 : both_silent                ? "both silent"
                 : cancelling                 ? "cancels to silence: the level is of the remainder"
@@ -175,7 +182,9 @@ TEST(ModuleFixtures, SoundsLikeTheReferencePlayer) {
                                              : "");
     if (different != DIFFERENT.end() || both_silent) continue;
     EXPECT_GE(c.correlation, 0.95) << n;
-    if (cancelling) EXPECT_LE(c.level_db, 1.0) << n;
-    else EXPECT_NEAR(c.level_db, expected, 1.0) << n;
+    if (cancelling)
+      EXPECT_LE(c.level_db, 1.0) << n;
+    else
+      EXPECT_NEAR(c.level_db, expected, 1.0) << n;
   }
 }

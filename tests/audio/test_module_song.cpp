@@ -39,8 +39,8 @@ TEST(ModuleSong, ModeFollowsTheTrackerVersion) {
     uint16_t version, flags;
     int extended, first_tick;
   } cases[] = {
-      {0x1300, 0, 0, 1},  {0x1320, 0, 0, 0},  {0x1320, 64, 0, 1}, {0x4000, 64, 1, 0},
-      {0x4FFF, 0, 1, 0},  {0x4100, 0, 0, 0},  {0x3216, 0, 0, 0},  {0x5120, 0, 0, 0},
+      {0x1300, 0, 0, 1}, {0x1320, 0, 0, 0}, {0x1320, 64, 0, 1}, {0x4000, 64, 1, 0},
+      {0x4FFF, 0, 1, 0}, {0x4100, 0, 0, 0}, {0x3216, 0, 0, 0},  {0x5120, 0, 0, 0},
   };
   for (const Case& c : cases) {
     S3mModule m;
@@ -67,7 +67,8 @@ TEST(ModuleSong, TickAndRowTiming) {
 }
 
 TEST(ModuleSong, OrderListWithoutPatternsLoadsButDoesNotPlay) {
-  for (auto orders : {std::vector<uint8_t>{254, 254, 255}, std::vector<uint8_t>{254, 254}, std::vector<uint8_t>{255, 0}}) {
+  for (auto orders :
+       {std::vector<uint8_t>{254, 254, 255}, std::vector<uint8_t>{254, 254}, std::vector<uint8_t>{255, 0}}) {
     S3mModule m;
     m.orders = orders;
     load_module(m, "module_no_orders.s3m");
@@ -142,11 +143,11 @@ TEST(ModuleSong, PatternDelaysCountTheFirstOnly) {
 TEST(ModuleSong, TempoAndGlobalVolumeCommands) {
   S3mModule m;
   m.version = 0x4000;
-  m.add(0, 0, effect(0, 'T', 0x05));   // tempo slide -5 per later tick
-  m.add(0, 0, effect(1, 'W', 0x0A));   // global volume slide -10 per later tick
-  m.add(0, 1, effect(0, 'T', 0x00));   // T memory: the same slide again
-  m.add(0, 3, effect(0, 'T', 0x50));   // set 80
-  m.add(0, 3, effect(1, 'V', 0x20));   // global volume 2 x 32
+  m.add(0, 0, effect(0, 'T', 0x05));  // tempo slide -5 per later tick
+  m.add(0, 0, effect(1, 'W', 0x0A));  // global volume slide -10 per later tick
+  m.add(0, 1, effect(0, 'T', 0x00));  // T memory: the same slide again
+  m.add(0, 3, effect(0, 'T', 0x50));  // set 80
+  m.add(0, 3, effect(1, 'V', 0x20));  // global volume 2 x 32
   load_module(m, "module_tempo.s3m");
   played_rows(1);  // each call ends after the first tick of the next row
   played_rows(1);
@@ -189,8 +190,14 @@ TEST(ModuleSong, ReaderResults) {
   std::vector<uint8_t> text(200, 'x');
   EXPECT_EQ(module_read(s3m_write_bytes(text, "module_text.s3m").c_str()), 3);
   std::vector<uint8_t> good = s3m_build(S3mModule());
-  EXPECT_EQ(module_read(s3m_write_bytes(std::vector<uint8_t>(good.begin(), good.begin() + 46), "module_short.s3m").c_str()), 2);
-  EXPECT_EQ(module_read(s3m_write_bytes(std::vector<uint8_t>(good.begin(), good.begin() + 97), "module_cut.s3m").c_str()), 2);
+  EXPECT_EQ(
+      module_read(
+          s3m_write_bytes(std::vector<uint8_t>(good.begin(), good.begin() + 46), "module_short.s3m").c_str()),
+      2);
+  EXPECT_EQ(
+      module_read(
+          s3m_write_bytes(std::vector<uint8_t>(good.begin(), good.begin() + 97), "module_cut.s3m").c_str()),
+      2);
   EXPECT_FALSE(module_song.loaded);
   S3mModule huge;
   huge.samples.push_back(s3m_constant(16, 200, false));
@@ -223,8 +230,10 @@ TEST(ModuleSong, SampleDataIsStoredAsUnsignedBytes) {
   ASSERT_EQ(module_read(s3m_write_bytes(bytes, "module_formats.s3m").c_str()), 0);
   module_set_load_callback(nullptr);
   const ModuleInstrument* ins = module_song.instruments;
-  EXPECT_EQ(std::vector<uint8_t>(ins[0].data, ins[0].data + 4), (std::vector<uint8_t>{0x80, 0xFF, 0x00, 0x7F}));
-  EXPECT_EQ(std::vector<uint8_t>(ins[1].data, ins[1].data + 2), (std::vector<uint8_t>{(0x90 + 0xB0) / 2, 0x00}));
+  EXPECT_EQ(std::vector<uint8_t>(ins[0].data, ins[0].data + 4),
+            (std::vector<uint8_t>{0x80, 0xFF, 0x00, 0x7F}));
+  EXPECT_EQ(std::vector<uint8_t>(ins[1].data, ins[1].data + 2),
+            (std::vector<uint8_t>{(0x90 + 0xB0) / 2, 0x00}));
   ASSERT_EQ(ins[2].length, 300u);
   EXPECT_EQ(ins[2].data[99], 0x90);
   EXPECT_EQ(ins[2].data[100], 0x80);

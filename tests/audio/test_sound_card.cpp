@@ -199,8 +199,7 @@ TEST(SoundCard, NoConventionalMemoryForTheRing) {
   start_machine("A220 I5 D1 H5");
   uint16_t segment = 0, selector = 0;
   for (uint32_t paragraphs = 0x10000; paragraphs > 0; paragraphs /= 2)
-    while (dpmi_alloc_dos_memory(paragraphs, &segment, &selector) == 0) {
-    }
+    while (dpmi_alloc_dos_memory(paragraphs, &segment, &selector) == 0) {}
   InterruptHandler before = dos_get_vector(0x0D);
   EXPECT_EQ(sound_init(), 2);
   EXPECT_EQ(sound_output_bits(), 0);

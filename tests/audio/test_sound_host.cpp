@@ -19,7 +19,7 @@ int16_t triangle(uint64_t k) {
 }
 
 struct DriftCase {
-  int32_t card_ppm;     // how much faster the card's clock runs than the device's
+  int32_t card_ppm;  // how much faster the card's clock runs than the device's
   uint32_t device_rate;
   uint32_t seconds;
 };

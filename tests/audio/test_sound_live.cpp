@@ -33,7 +33,8 @@ bool ffmpeg_decode(const std::string& path, std::vector<int16_t>* frames) {
   if (!p) return false;
   int16_t buffer[4096];
   size_t n;
-  while ((n = std::fread(buffer, sizeof(int16_t), 4096, p)) > 0) frames->insert(frames->end(), buffer, buffer + n);
+  while ((n = std::fread(buffer, sizeof(int16_t), 4096, p)) > 0)
+    frames->insert(frames->end(), buffer, buffer + n);
   return pclose(p) == 0;
 }
 

@@ -37,7 +37,8 @@ std::vector<int16_t> ramp_frames(int n) {
 // Mixes n frames onto silence in blocks of at most 256, as the ring does.
 std::vector<int16_t> mix(uint32_t n) {
   std::vector<int16_t> out(n, 0);
-  for (uint32_t done = 0; done < n; done += 256) mix_voices(out.data() + done, n - done < 256 ? n - done : 256);
+  for (uint32_t done = 0; done < n; done += 256)
+    mix_voices(out.data() + done, n - done < 256 ? n - done : 256);
   return out;
 }
 
@@ -73,7 +74,7 @@ TEST_F(Mixer, LoopContinuesAtFrameZero) {
 
 TEST_F(Mixer, RateStepTakesTheLowerFrame) {
   std::vector<int16_t> data = ramp_frames(8);
-  put_sample(0, data, 0x8000);  // 11025 Hz: every frame twice
+  put_sample(0, data, 0x8000);   // 11025 Hz: every frame twice
   put_sample(1, data, 0x20000);  // 44100 Hz: every other frame
   ASSERT_EQ(voice_start(0, 0, 256), 0);
   std::vector<int16_t> half = mix(16);
@@ -233,7 +234,8 @@ uint32_t queued() { return ring_distance(sound_ring.write_pos, sound_ring.play_p
 bool silent_outside_queue() {
   for (uint32_t f = sound_ring.write_pos; f != sound_ring.play_pos; f = (f + 1) & RING_MASK)
     for (int b = 0; b < sound_ring.bytes_per_frame; ++b)
-      if (sound_ring.ring[f * uint32_t(sound_ring.bytes_per_frame) + uint32_t(b)] != sound_ring.silence) return false;
+      if (sound_ring.ring[f * uint32_t(sound_ring.bytes_per_frame) + uint32_t(b)] != sound_ring.silence)
+        return false;
   return true;
 }
 

@@ -19,179 +19,169 @@
 
 namespace {
 
-TEST(SceneServices, FadeLevel)
-{
-    struct Row {
-        int phase;
-        uint32_t permille;
-        int level;
-    } rows[] = {{0, 500, 128}, {2, 500, 128}, {2, 0, 256}, {1, 999, 256}, {0, 999, 255},
-                {0, 0, 0},     {2, 999, 1},   {1, 0, 256}, {7, 300, 256}};
-    for (const Row& r : rows)
-        EXPECT_EQ(fade_level(r.phase, r.permille), r.level) << r.phase << " " << r.permille;
+TEST(SceneServices, FadeLevel) {
+  struct Row {
+    int phase;
+    uint32_t permille;
+    int level;
+  } rows[] = {{0, 500, 128}, {2, 500, 128}, {2, 0, 256}, {1, 999, 256}, {0, 999, 255},
+              {0, 0, 0},     {2, 999, 1},   {1, 0, 256}, {7, 300, 256}};
+  for (const Row& r : rows)
+    EXPECT_EQ(fade_level(r.phase, r.permille), r.level) << r.phase << " " << r.permille;
 }
 
 // A 16-bit mono PCM WAV of a few samples.
-void write_click(const std::string& path)
-{
-    const uint32_t frames = 64, data = frames * 2;
-    uint8_t h[44];
-    auto p32 = [&](int at, uint32_t v) { std::memcpy(h + at, &v, 4); };
-    auto p16 = [&](int at, uint16_t v) { std::memcpy(h + at, &v, 2); };
-    std::memcpy(h, "RIFF", 4);
-    p32(4, 36 + data);
-    std::memcpy(h + 8, "WAVEfmt ", 8);
-    p32(16, 16);
-    p16(20, 1);
-    p16(22, 1);
-    p32(24, 22050);
-    p32(28, 44100);
-    p16(32, 2);
-    p16(34, 16);
-    std::memcpy(h + 36, "data", 4);
-    p32(40, data);
-    FILE* f = std::fopen(path.c_str(), "wb");
-    ASSERT_NE(f, nullptr);
-    std::fwrite(h, 1, 44, f);
-    for (uint32_t i = 0; i < frames; i++) {
-        int16_t s = (int16_t)((i & 8) ? 8000 : -8000);
-        std::fwrite(&s, 2, 1, f);
-    }
-    std::fclose(f);
+void write_click(const std::string& path) {
+  const uint32_t frames = 64, data = frames * 2;
+  uint8_t h[44];
+  auto p32 = [&](int at, uint32_t v) { std::memcpy(h + at, &v, 4); };
+  auto p16 = [&](int at, uint16_t v) { std::memcpy(h + at, &v, 2); };
+  std::memcpy(h, "RIFF", 4);
+  p32(4, 36 + data);
+  std::memcpy(h + 8, "WAVEfmt ", 8);
+  p32(16, 16);
+  p16(20, 1);
+  p16(22, 1);
+  p32(24, 22050);
+  p32(28, 44100);
+  p16(32, 2);
+  p16(34, 16);
+  std::memcpy(h + 36, "data", 4);
+  p32(40, data);
+  FILE* f = std::fopen(path.c_str(), "wb");
+  ASSERT_NE(f, nullptr);
+  std::fwrite(h, 1, 44, f);
+  for (uint32_t i = 0; i < frames; i++) {
+    int16_t s = (int16_t)((i & 8) ? 8000 : -8000);
+    std::fwrite(&s, 2, 1, f);
+  }
+  std::fclose(f);
 }
 
 class SceneServicesRun : public ::testing::Test {
-protected:
-    std::string dir;
-    char old_cwd[4096];
+ protected:
+  std::string dir;
+  char old_cwd[4096];
 
-    void SetUp() override
-    {
-        MachineConfig config{};
-        config.simulated = true;
-        machine_init(config);
-        sound_init_for_recording();  // no card: the mixer runs alone, samples load
-        ASSERT_EQ(alloc_back_buffer(), 1);
-        ASSERT_NE(getcwd(old_cwd, sizeof old_cwd), nullptr);
-        char tmpl[] = "/tmp/scene_services_XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir = tmpl;
-        ASSERT_EQ(mkdir((dir + "/audios").c_str(), 0755), 0);
-        write_click(dir + "/audios/touche.wav");
-        ASSERT_EQ(chdir(dir.c_str()), 0);
-    }
-    void TearDown() override
-    {
-        scene_end_common();
-        sound_shutdown();
-        ASSERT_EQ(chdir(old_cwd), 0);
-        std::remove((dir + "/audios/touche.wav").c_str());
-        rmdir((dir + "/audios").c_str());
-        rmdir(dir.c_str());
-        machine_shutdown();
-    }
+  void SetUp() override {
+    MachineConfig config{};
+    config.simulated = true;
+    machine_init(config);
+    sound_init_for_recording();  // no card: the mixer runs alone, samples load
+    ASSERT_EQ(alloc_back_buffer(), 1);
+    ASSERT_NE(getcwd(old_cwd, sizeof old_cwd), nullptr);
+    char tmpl[] = "/tmp/scene_services_XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    dir = tmpl;
+    ASSERT_EQ(mkdir((dir + "/audios").c_str(), 0755), 0);
+    write_click(dir + "/audios/touche.wav");
+    ASSERT_EQ(chdir(dir.c_str()), 0);
+  }
+  void TearDown() override {
+    scene_end_common();
+    sound_shutdown();
+    ASSERT_EQ(chdir(old_cwd), 0);
+    std::remove((dir + "/audios/touche.wav").c_str());
+    rmdir((dir + "/audios").c_str());
+    rmdir(dir.c_str());
+    machine_shutdown();
+  }
 };
 
-TEST_F(SceneServicesRun, BeginSeedsLoadsOnceAndEndFreesAll)
-{
-    caption_level = 77;
-    scene_begin_common(0);
-    EXPECT_EQ(random_state(), 1u);
-    EXPECT_EQ(next_xorshift(), 270369u);
-    EXPECT_EQ(caption_level, 0);
-    EXPECT_TRUE(sine_table_256_built);
-    EXPECT_EQ(sin1024(256), 256);
-    ASSERT_NE(text_style_small.font, nullptr);
-    ASSERT_NE(text_style_medium.font, nullptr);
-    ASSERT_NE(text_style_large.font, nullptr);
-    ASSERT_GE(key_click_sample, 0);
-    const Font* small = text_style_small.font;
-    const Font* medium = text_style_medium.font;
-    const Font* large = text_style_large.font;
-    SampleId click = key_click_sample;
+TEST_F(SceneServicesRun, BeginSeedsLoadsOnceAndEndFreesAll) {
+  caption_level = 77;
+  scene_begin_common(0);
+  EXPECT_EQ(random_state(), 1u);
+  EXPECT_EQ(next_xorshift(), 270369u);
+  EXPECT_EQ(caption_level, 0);
+  EXPECT_TRUE(sine_table_256_built);
+  EXPECT_EQ(sin1024(256), 256);
+  ASSERT_NE(text_style_small.font, nullptr);
+  ASSERT_NE(text_style_medium.font, nullptr);
+  ASSERT_NE(text_style_large.font, nullptr);
+  ASSERT_GE(key_click_sample, 0);
+  const Font* small = text_style_small.font;
+  const Font* medium = text_style_medium.font;
+  const Font* large = text_style_large.font;
+  SampleId click = key_click_sample;
 
-    // Second scene start: nothing is loaded again, only the seed and the caption level change.
-    caption_level = 200;
-    scene_begin_common(803008);
-    EXPECT_EQ(random_state(), 803008u);
-    EXPECT_EQ(caption_level, 0);
-    EXPECT_EQ(text_style_small.font, small);
-    EXPECT_EQ(text_style_medium.font, medium);
-    EXPECT_EQ(text_style_large.font, large);
-    EXPECT_EQ(key_click_sample, click);
-    play_key_click();
+  // Second scene start: nothing is loaded again, only the seed and the caption level change.
+  caption_level = 200;
+  scene_begin_common(803008);
+  EXPECT_EQ(random_state(), 803008u);
+  EXPECT_EQ(caption_level, 0);
+  EXPECT_EQ(text_style_small.font, small);
+  EXPECT_EQ(text_style_medium.font, medium);
+  EXPECT_EQ(text_style_large.font, large);
+  EXPECT_EQ(key_click_sample, click);
+  play_key_click();
 
-    snapshot_save(0);
-    scene_end_common();
-    EXPECT_EQ(text_style_small.font, nullptr);
-    EXPECT_EQ(text_style_medium.font, nullptr);
-    EXPECT_EQ(text_style_large.font, nullptr);
-    EXPECT_EQ(key_click_sample, -1);
-    const uint8_t *frame = nullptr, *palette = nullptr;
-    EXPECT_EQ(snapshot_get(0, &frame, &palette), 0);
-    play_key_click();  // harmless without a sample
-    scene_end_common();  // and harmless twice
+  snapshot_save(0);
+  scene_end_common();
+  EXPECT_EQ(text_style_small.font, nullptr);
+  EXPECT_EQ(text_style_medium.font, nullptr);
+  EXPECT_EQ(text_style_large.font, nullptr);
+  EXPECT_EQ(key_click_sample, -1);
+  const uint8_t *frame = nullptr, *palette = nullptr;
+  EXPECT_EQ(snapshot_get(0, &frame, &palette), 0);
+  play_key_click();    // harmless without a sample
+  scene_end_common();  // and harmless twice
 
-    // A show that starts over loads everything again.
-    scene_begin_common(45265);
-    EXPECT_NE(text_style_small.font, nullptr);
-    EXPECT_NE(text_style_medium.font, nullptr);
-    EXPECT_NE(text_style_large.font, nullptr);
-    EXPECT_GE(key_click_sample, 0);
+  // A show that starts over loads everything again.
+  scene_begin_common(45265);
+  EXPECT_NE(text_style_small.font, nullptr);
+  EXPECT_NE(text_style_medium.font, nullptr);
+  EXPECT_NE(text_style_large.font, nullptr);
+  EXPECT_GE(key_click_sample, 0);
 }
 
-TEST_F(SceneServicesRun, MissingClickStaysSilent)
-{
-    // Relative data paths are looked up beside the program first.
-    char exe[4096];
-    ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
-    if (n > 0) {
-        std::string beside(exe, (size_t)n);
-        beside = beside.substr(0, beside.rfind('/')) + "/audios/touche.wav";
-        if (access(beside.c_str(), F_OK) == 0)
-            GTEST_SKIP() << "a key click lies beside the test program: " << beside;
-    }
-    std::remove((dir + "/audios/touche.wav").c_str());
-    scene_begin_common(1);
-    EXPECT_LT(key_click_sample, 0);
-    play_key_click();
+TEST_F(SceneServicesRun, MissingClickStaysSilent) {
+  // Relative data paths are looked up beside the program first.
+  char exe[4096];
+  ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
+  if (n > 0) {
+    std::string beside(exe, (size_t)n);
+    beside = beside.substr(0, beside.rfind('/')) + "/audios/touche.wav";
+    if (access(beside.c_str(), F_OK) == 0)
+      GTEST_SKIP() << "a key click lies beside the test program: " << beside;
+  }
+  std::remove((dir + "/audios/touche.wav").c_str());
+  scene_begin_common(1);
+  EXPECT_LT(key_click_sample, 0);
+  play_key_click();
 }
 
-TEST_F(SceneServicesRun, Snapshots)
-{
-    const uint8_t* untouched = reinterpret_cast<const uint8_t*>(&dir);
-    const uint8_t *frame = untouched, *palette = untouched;
-    for (int slot : {-1, 0, 5, 11, 12})
-        EXPECT_EQ(snapshot_get(slot, &frame, &palette), 0) << slot;
-    EXPECT_EQ(frame, untouched);
-    EXPECT_EQ(palette, untouched);
+TEST_F(SceneServicesRun, Snapshots) {
+  const uint8_t* untouched = reinterpret_cast<const uint8_t*>(&dir);
+  const uint8_t *frame = untouched, *palette = untouched;
+  for (int slot : {-1, 0, 5, 11, 12}) EXPECT_EQ(snapshot_get(slot, &frame, &palette), 0) << slot;
+  EXPECT_EQ(frame, untouched);
+  EXPECT_EQ(palette, untouched);
 
-    for (int i = 0; i < SCREEN_BYTES; i++)
-        back_buffer[i] = (uint8_t)(i * 13);
-    for (int i = 0; i < PALETTE_BYTES; i++)
-        current_palette[i] = (uint8_t)(i % 64);
-    snapshot_save(12);
-    snapshot_save(-1);
-    for (int slot = 0; slot < SNAPSHOT_SLOTS; slot++)
-        EXPECT_EQ(snapshot_get(slot, &frame, &palette), 0) << slot;
+  for (int i = 0; i < SCREEN_BYTES; i++) back_buffer[i] = (uint8_t)(i * 13);
+  for (int i = 0; i < PALETTE_BYTES; i++) current_palette[i] = (uint8_t)(i % 64);
+  snapshot_save(12);
+  snapshot_save(-1);
+  for (int slot = 0; slot < SNAPSHOT_SLOTS; slot++)
+    EXPECT_EQ(snapshot_get(slot, &frame, &palette), 0) << slot;
 
-    snapshot_save(3);
-    ASSERT_EQ(snapshot_get(3, &frame, &palette), 1);
-    EXPECT_EQ(std::memcmp(frame, back_buffer, SCREEN_BYTES), 0);
-    EXPECT_EQ(std::memcmp(palette, current_palette, PALETTE_BYTES), 0);
-    EXPECT_EQ(snapshot_get(4, &frame, &palette), 0);
+  snapshot_save(3);
+  ASSERT_EQ(snapshot_get(3, &frame, &palette), 1);
+  EXPECT_EQ(std::memcmp(frame, back_buffer, SCREEN_BYTES), 0);
+  EXPECT_EQ(std::memcmp(palette, current_palette, PALETTE_BYTES), 0);
+  EXPECT_EQ(snapshot_get(4, &frame, &palette), 0);
 
-    // A later save overwrites the slot; the copy does not follow the back buffer by itself.
-    std::memset(back_buffer, 9, SCREEN_BYTES);
-    EXPECT_EQ(frame[1], 13);
-    snapshot_save(3);
-    ASSERT_EQ(snapshot_get(3, &frame, &palette), 1);
-    EXPECT_EQ(frame[1], 9);
+  // A later save overwrites the slot; the copy does not follow the back buffer by itself.
+  std::memset(back_buffer, 9, SCREEN_BYTES);
+  EXPECT_EQ(frame[1], 13);
+  snapshot_save(3);
+  ASSERT_EQ(snapshot_get(3, &frame, &palette), 1);
+  EXPECT_EQ(frame[1], 9);
 
-    snapshot_save(11);
-    scene_end_common();
-    for (int slot = 0; slot < SNAPSHOT_SLOTS; slot++)
-        EXPECT_EQ(snapshot_get(slot, &frame, &palette), 0) << slot;
+  snapshot_save(11);
+  scene_end_common();
+  for (int slot = 0; slot < SNAPSHOT_SLOTS; slot++)
+    EXPECT_EQ(snapshot_get(slot, &frame, &palette), 0) << slot;
 }
 
 }  // namespace

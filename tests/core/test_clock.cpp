@@ -62,7 +62,10 @@ TEST(ClockStart, LocksToTheStandardDisplay) {
 }
 
 TEST(ClockStart, MedianLimits) {
-  struct Case { uint32_t period; int locked; };
+  struct Case {
+    uint32_t period;
+    int locked;
+  };
   const Case cases[] = {{19886, 1}, {19887, 0}, {12969, 1}, {12968, 0}};
   for (const Case& c : cases) {
     boot(true);
@@ -145,10 +148,8 @@ class Resync : public ::testing::Test {
 
 TEST_F(Resync, NormalCaseWaitsForTheRetrace) {
   lock(17000);
-  while (inportb(0x3DA) & 8) {
-  }
-  while (!(inportb(0x3DA) & 8)) {
-  }
+  while (inportb(0x3DA) & 8) {}
+  while (!(inportb(0x3DA) & 8)) {}
   uint32_t missed = missed_retrace_count();
   one_shot_then_wait(17000 - 512, 100);
   EXPECT_EQ(retrace_resync(), 1u);
@@ -200,10 +201,8 @@ TEST(ClockLostGrid, PollingWindowSweepsBackOntoTheRetrace) {
     ASSERT_EQ(clock_is_retrace_locked(), 1);
     // Put the next wake-up `offset` clocks after where it belongs.
     cpu_disable_interrupts();
-    while (inportb(0x3DA) & 8) {
-    }
-    while (!(inportb(0x3DA) & 8)) {
-    }
+    while (inportb(0x3DA) & 8) {}
+    while (!(inportb(0x3DA) & 8)) {}
     outportb(0x43, 0x30);
     uint32_t count = period - 512 + offset;
     if (count > period) count -= period;
@@ -271,7 +270,10 @@ TEST(ClockHook, RunsOncePerLockedHandlerAndNeverInTheFallback) {
 TEST(Keyboard, OnlyEscPressSetsQuit) {
   boot(false);
   keyboard_install();
-  struct Case { uint8_t code; int quits; };
+  struct Case {
+    uint8_t code;
+    int quits;
+  };
   const Case cases[] = {{0x81, 0}, {0x1E, 0}, {0x9E, 0}, {0x39, 0}, {0x01, 1}};
   for (const Case& c : cases) {
     quit_requested = 0;

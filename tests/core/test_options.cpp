@@ -8,10 +8,14 @@
 #include <vector>
 
 TEST(ParseTimeArg, Table) {
-  struct Case { const char* text; unsigned seconds; };
-  const Case cases[] = {{"1:30", 90}, {"90", 90}, {"0:90", 90}, {"2:", 120}, {":45", 45},
-                        {"", 0},      {"1m", 0},  {"abc", 0},   {"1:3x", 0}, {"10:00", 600},
-                        {"0:10", 10}, {"123:456", 123 * 60 + 456}, {"1:2:3", 0}};
+  struct Case {
+    const char* text;
+    unsigned seconds;
+  };
+  const Case cases[] = {{"1:30", 90}, {"90", 90},     {"0:90", 90}, {"2:", 120},
+                        {":45", 45},  {"", 0},        {"1m", 0},    {"abc", 0},
+                        {"1:3x", 0},  {"10:00", 600}, {"0:10", 10}, {"123:456", 123 * 60 + 456},
+                        {"1:2:3", 0}};
   for (const Case& c : cases) EXPECT_EQ(parse_time_arg(c.text), c.seconds) << c.text;
 }
 
@@ -44,7 +48,7 @@ TEST(ParseOptions, Table) {
       {{"/REC", "out.avi"}, 1, "out.avi", 0, 0, 3, 1},
       {{"/Rec", "out.avi", "/fAsT"}, 1, "out.avi", 1, 0, 3, 1},
       {{"/REC", "/TIME", "1:00", "/FADE", "0:05"}, 1, "DEMO.AVI", 0, 60, 5, 1},
-      {{"/TIME", "30"}, 0, "DEMO.AVI", 0, 30, 3, 1},       // no effect without /REC
+      {{"/TIME", "30"}, 0, "DEMO.AVI", 0, 30, 3, 1},  // no effect without /REC
       {{"/REC", "/TIME", "abc"}, 1, "DEMO.AVI", 0, 0, 3, 1},
       {{"/REC", "/TIME", "1:3x"}, 1, "DEMO.AVI", 0, 0, 3, 1},
       {{"/REC", "/TIME", "/FAST"}, 1, "DEMO.AVI", 0, 0, 3, 1},  // the option word is swallowed
@@ -69,9 +73,14 @@ TEST(ParseOptions, Table) {
 }
 
 TEST(RecordingReport, FrameLineAndResultTexts) {
-  struct Case { unsigned long frames; const char* line; };
-  const Case cases[] = {{1000, "1000 images, 14,28 s\n"}, {0, "0 images, 0,00 s\n"},
-                        {24975, "24975 images, 356,78 s\n"}, {69, "69 images, 0,98 s\n"}};
+  struct Case {
+    unsigned long frames;
+    const char* line;
+  };
+  const Case cases[] = {{1000, "1000 images, 14,28 s\n"},
+                        {0, "0 images, 0,00 s\n"},
+                        {24975, "24975 images, 356,78 s\n"},
+                        {69, "69 images, 0,98 s\n"}};
   for (const Case& c : cases) {
     char line[64];
     format_frame_report(c.frames, line, sizeof line);

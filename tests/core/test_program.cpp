@@ -31,8 +31,8 @@ TEST_P(Program, HeadlessEndsOnEscByte) {
   std::string dir = testing::TempDir();
   std::string tag = std::to_string(getpid());
   std::string out = dir + "/demo_stdout" + tag + ".txt", err = dir + "/demo_stderr" + tag + ".txt";
-  std::string command = "cd " + dir + " && " + GetParam().environment + " timeout 60 " DEMO_BUILD_DIR "/demo " + GetParam().words + " >" + out +
-                        " 2>" + err;
+  std::string command = "cd " + dir + " && " + GetParam().environment +
+                        " timeout 60 " DEMO_BUILD_DIR "/demo " + GetParam().words + " >" + out + " 2>" + err;
   FILE* pipe = popen(command.c_str(), "w");
   ASSERT_NE(pipe, nullptr);
   sleep(2);  // let the show start and run its first scene for a while
@@ -55,15 +55,21 @@ INSTANTIATE_TEST_SUITE_P(IdleSpinAndAudioProbe, Program,
 
 // A recording's two report lines and its exit code, from the real program.
 TEST(ProgramRecording, ReportLines) {
-  struct Case { const char* words; const char* report; int exit_code; };
+  struct Case {
+    const char* words;
+    const char* report;
+    int exit_code;
+  };
   const Case cases[] = {
       {"/REC one.avi /FAST /TIME 0:01", "Enregistrement one.avi : termine\n70 images, 1,00 s\n", 0},
-      {"/rec nodir/x.avi", "Enregistrement nodir/x.avi : impossible de creer le fichier\n0 images, 0,00 s\n", 1},
+      {"/rec nodir/x.avi", "Enregistrement nodir/x.avi : impossible de creer le fichier\n0 images, 0,00 s\n",
+       1},
   };
   std::string dir = testing::TempDir();
   for (const Case& c : cases) {
     std::string out = dir + "/report.txt";
-    std::string command = "cd " + dir + " && DEMO_VIDEO=none DEMO_AUDIO=none timeout 120 " DEMO_BUILD_DIR "/demo " +
+    std::string command = "cd " + dir +
+                          " && DEMO_VIDEO=none DEMO_AUDIO=none timeout 120 " DEMO_BUILD_DIR "/demo " +
                           c.words + " </dev/null >" + out;
     int status = std::system(command.c_str());
     ASSERT_TRUE(WIFEXITED(status));

@@ -82,8 +82,8 @@ TEST_F(DriverStep, StepTwoDrawsEverySecondTick) {
 TEST_F(DriverStep, StallDropsTheBacklog) {
   const SceneTiming t = {1000, 0, 0, 2};
   SceneDriverState s = {};
-  pass(t, s, 2);  // begin at 0
-  pass(t, s, 10); // frame at 2, then a stall of 10 ticks
+  pass(t, s, 2);   // begin at 0
+  pass(t, s, 10);  // frame at 2, then a stall of 10 ticks
   calls.clear();
   uint32_t before = clock_now();
   pass(t, s, 0);
@@ -97,13 +97,15 @@ TEST_F(DriverStep, StallDropsTheBacklog) {
 }
 
 TEST(ScenePhase, Boundaries) {
-  struct Case { int scene; uint32_t elapsed, phase, permille; };
+  struct Case {
+    int scene;
+    uint32_t elapsed, phase, permille;
+  };
   const Case cases[] = {
-      {1, 0, 1, 0},       {1, 944, 1, 998},   {1, 945, 2, 0},     {1, 1049, 2, 990},
-      {2, 0, 0, 0},       {2, 104, 0, 990},   {2, 105, 1, 0},     {2, 1357, 1, 999},
-      {2, 1358, 2, 0},    {2, 1483, 2, 992},  {13, 0, 1, 0},      {13, 965, 1, 998},
-      {4, 83, 0, 988},    {4, 84, 1, 0},      {4, 2163, 2, 0},    {12, 69, 0, 985},
-      {12, 70, 1, 0},     {12, 2092, 2, 0},   {10, 1747, 2, 0},   {10, 1921, 2, 994},
+      {1, 0, 1, 0},     {1, 944, 1, 998},  {1, 945, 2, 0},    {1, 1049, 2, 990}, {2, 0, 0, 0},
+      {2, 104, 0, 990}, {2, 105, 1, 0},    {2, 1357, 1, 999}, {2, 1358, 2, 0},   {2, 1483, 2, 992},
+      {13, 0, 1, 0},    {13, 965, 1, 998}, {4, 83, 0, 988},   {4, 84, 1, 0},     {4, 2163, 2, 0},
+      {12, 69, 0, 985}, {12, 70, 1, 0},    {12, 2092, 2, 0},  {10, 1747, 2, 0},  {10, 1921, 2, 994},
   };
   for (const Case& c : cases) {
     uint32_t phase, permille;
@@ -121,7 +123,9 @@ TEST(SceneTiming, DurationsAddUp) {
 
 TEST(AdvanceScene, LoopsLiveAndEndsARecordingWithoutTime) {
   clock_freeze(1);
-  struct Case { int recording, time_limit_set, quits; };
+  struct Case {
+    int recording, time_limit_set, quits;
+  };
   const Case cases[] = {{0, 0, 0}, {1, 1, 0}, {1, 0, 1}};
   for (const Case& c : cases) {
     recording = c.recording;

@@ -38,109 +38,89 @@ const SoundRole SOUND_ROLES[15] = {
     {"tictac", true, 1.0, 10.0},
 };
 
-std::vector<uint8_t> data_read(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+std::vector<uint8_t> data_read(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
-std::string data_generate(const char* tag)
-{
-    static int counter = 0;
-    fs::path dir = fs::temp_directory_path() /
-                   ("demo_data_" + std::to_string(::getpid()) + "_" + tag + "_" + std::to_string(counter++));
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    std::string command = std::string("\"") + GEN_DATA_EXE + "\" \"" + dir.string() + "\"";
-    if (std::system(command.c_str()) != 0)
-        return "";
-    return dir.string();
+std::string data_generate(const char* tag) {
+  static int counter = 0;
+  fs::path dir = fs::temp_directory_path() /
+                 ("demo_data_" + std::to_string(::getpid()) + "_" + tag + "_" + std::to_string(counter++));
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  std::string command = std::string("\"") + GEN_DATA_EXE + "\" \"" + dir.string() + "\"";
+  if (std::system(command.c_str()) != 0) return "";
+  return dir.string();
 }
 
-const std::string& data_dir()
-{
-    // The build writes the files beside the program (the demo_data target,
-    // which the test programs depend on).
-    static const std::string dir = DEMO_BUILD_DIR;
-    return dir;
+const std::string& data_dir() {
+  // The build writes the files beside the program (the demo_data target,
+  // which the test programs depend on).
+  static const std::string dir = DEMO_BUILD_DIR;
+  return dir;
 }
 
 namespace {
 
-uint32_t le16(const uint8_t* p)
-{
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8;
+uint32_t le16(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8; }
+
+uint32_t le32(const uint8_t* p) { return le16(p) | le16(p + 2) << 16; }
+
+WavFile fail(WavFile w, const std::string& why) {
+  w.ok = false;
+  w.problem = why;
+  return w;
 }
 
-uint32_t le32(const uint8_t* p)
-{
-    return le16(p) | le16(p + 2) << 16;
-}
+}  // namespace
 
-WavFile fail(WavFile w, const std::string& why)
-{
-    w.ok = false;
-    w.problem = why;
-    return w;
-}
-
-} // namespace
-
-WavFile wav_parse(const std::vector<uint8_t>& b)
-{
-    WavFile w;
-    if (b.size() < 12 || std::memcmp(&b[0], "RIFF", 4) != 0 || std::memcmp(&b[8], "WAVE", 4) != 0)
-        return fail(w, "no RIFF/WAVE header");
-    if (le32(&b[4]) != b.size() - 8)
-        return fail(w, "RIFF size is not the file size - 8");
-    size_t at = 12;
-    bool fmt = false;
-    size_t data_at = 0;
-    uint32_t data_size = 0;
-    while (at + 8 <= b.size()) {
-        uint32_t size = le32(&b[at + 4]);
-        if (at + 8 + size > b.size())
-            return fail(w, "chunk runs past the end of the file");
-        if (std::memcmp(&b[at], "fmt ", 4) == 0) {
-            if (size != 16)
-                return fail(w, "fmt chunk is not 16 bytes");
-            const uint8_t* f = &b[at + 8];
-            if (le16(f) != 1)
-                return fail(w, "not PCM");
-            w.channels = int(le16(f + 2));
-            w.rate = int(le32(f + 4));
-            w.bits = int(le16(f + 14));
-            uint32_t align = le16(f + 12);
-            if ((w.channels != 1 && w.channels != 2) || (w.bits != 8 && w.bits != 16))
-                return fail(w, "channels or bits outside what the loader takes");
-            if (align != uint32_t(w.channels * w.bits / 8) || le32(f + 8) != uint32_t(w.rate) * align)
-                return fail(w, "block align or byte rate inconsistent");
-            fmt = true;
-        } else if (std::memcmp(&b[at], "data", 4) == 0) {
-            if (!fmt)
-                return fail(w, "data before fmt");
-            data_at = at + 8;
-            data_size = size;
-        }
-        at += 8 + size + (size & 1);
+WavFile wav_parse(const std::vector<uint8_t>& b) {
+  WavFile w;
+  if (b.size() < 12 || std::memcmp(&b[0], "RIFF", 4) != 0 || std::memcmp(&b[8], "WAVE", 4) != 0)
+    return fail(w, "no RIFF/WAVE header");
+  if (le32(&b[4]) != b.size() - 8) return fail(w, "RIFF size is not the file size - 8");
+  size_t at = 12;
+  bool fmt = false;
+  size_t data_at = 0;
+  uint32_t data_size = 0;
+  while (at + 8 <= b.size()) {
+    uint32_t size = le32(&b[at + 4]);
+    if (at + 8 + size > b.size()) return fail(w, "chunk runs past the end of the file");
+    if (std::memcmp(&b[at], "fmt ", 4) == 0) {
+      if (size != 16) return fail(w, "fmt chunk is not 16 bytes");
+      const uint8_t* f = &b[at + 8];
+      if (le16(f) != 1) return fail(w, "not PCM");
+      w.channels = int(le16(f + 2));
+      w.rate = int(le32(f + 4));
+      w.bits = int(le16(f + 14));
+      uint32_t align = le16(f + 12);
+      if ((w.channels != 1 && w.channels != 2) || (w.bits != 8 && w.bits != 16))
+        return fail(w, "channels or bits outside what the loader takes");
+      if (align != uint32_t(w.channels * w.bits / 8) || le32(f + 8) != uint32_t(w.rate) * align)
+        return fail(w, "block align or byte rate inconsistent");
+      fmt = true;
+    } else if (std::memcmp(&b[at], "data", 4) == 0) {
+      if (!fmt) return fail(w, "data before fmt");
+      data_at = at + 8;
+      data_size = size;
     }
-    if (at != b.size())
-        return fail(w, "bytes after the last chunk");
-    if (!fmt || !data_at)
-        return fail(w, "missing fmt or data chunk");
-    const uint32_t frame_bytes = uint32_t(w.channels * w.bits / 8);
-    if (data_size % frame_bytes != 0)
-        return fail(w, "data is not a whole number of frames");
-    w.frames = data_size / frame_bytes;
-    w.channel.assign(size_t(w.channels), std::vector<int>(w.frames));
-    w.mono.resize(w.frames);
-    for (uint32_t i = 0; i < w.frames; ++i) {
-        for (int c = 0; c < w.channels; ++c) {
-            const uint8_t* s = &b[data_at + i * frame_bytes + uint32_t(c * w.bits / 8)];
-            w.channel[size_t(c)][i] = w.bits == 8 ? (int(s[0]) - 128) * 256 : int(int16_t(le16(s)));
-        }
-        w.mono[i] = w.channels == 2 ? (w.channel[0][i] + w.channel[1][i]) / 2 : w.channel[0][i];
+    at += 8 + size + (size & 1);
+  }
+  if (at != b.size()) return fail(w, "bytes after the last chunk");
+  if (!fmt || !data_at) return fail(w, "missing fmt or data chunk");
+  const uint32_t frame_bytes = uint32_t(w.channels * w.bits / 8);
+  if (data_size % frame_bytes != 0) return fail(w, "data is not a whole number of frames");
+  w.frames = data_size / frame_bytes;
+  w.channel.assign(size_t(w.channels), std::vector<int>(w.frames));
+  w.mono.resize(w.frames);
+  for (uint32_t i = 0; i < w.frames; ++i) {
+    for (int c = 0; c < w.channels; ++c) {
+      const uint8_t* s = &b[data_at + i * frame_bytes + uint32_t(c * w.bits / 8)];
+      w.channel[size_t(c)][i] = w.bits == 8 ? (int(s[0]) - 128) * 256 : int(int16_t(le16(s)));
     }
-    w.ok = true;
-    return w;
+    w.mono[i] = w.channels == 2 ? (w.channel[0][i] + w.channel[1][i]) / 2 : w.channel[0][i];
+  }
+  w.ok = true;
+  return w;
 }

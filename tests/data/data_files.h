@@ -16,24 +16,24 @@ std::vector<uint8_t> data_read(const std::string& path);
 
 // What a RIFF/WAVE PCM file holds, parsed strictly by its chunk structure.
 struct WavFile {
-    bool ok = false;      // every check of wav_parse passed
-    std::string problem;  // the first failed check
-    int channels = 0;
-    int rate = 0;
-    int bits = 0;
-    uint32_t frames = 0;
-    std::vector<std::vector<int>> channel; // per channel, as signed 16-bit values
-    std::vector<int> mono;                 // (left + right) / 2, as the mixer hears it
+  bool ok = false;      // every check of wav_parse passed
+  std::string problem;  // the first failed check
+  int channels = 0;
+  int rate = 0;
+  int bits = 0;
+  uint32_t frames = 0;
+  std::vector<std::vector<int>> channel;  // per channel, as signed 16-bit values
+  std::vector<int> mono;                  // (left + right) / 2, as the mixer hears it
 };
 
 WavFile wav_parse(const std::vector<uint8_t>& bytes);
 
 // One sound of the show: its file and what the scenes expect of it.
 struct SoundRole {
-    const char* name;
-    bool looped;        // played with the loop flag
-    double min_seconds; // length limits from the scenes' timing
-    double max_seconds;
+  const char* name;
+  bool looped;         // played with the loop flag
+  double min_seconds;  // length limits from the scenes' timing
+  double max_seconds;
 };
 
 extern const SoundRole SOUND_ROLES[15];

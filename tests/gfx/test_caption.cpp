@@ -119,8 +119,7 @@ TEST_F(Captions, SubtitleBrightnessRamp) {
   struct Case {
     uint32_t e;
     int level;
-  } cases[] = {{0, 0}, {4, 128}, {7, 224}, {8, 256}, {50, 256}, {84, 256}, {85, 240}, {92, 128},
-               {99, 16}};
+  } cases[] = {{0, 0}, {4, 128}, {7, 224}, {8, 256}, {50, 256}, {84, 256}, {85, 240}, {92, 128}, {99, 16}};
   for (const Case& c : cases) {
     caption_level = -1;
     EXPECT_EQ(caption_draw(&script, c.e, 0, 0, -1, 0, 0), 0);
@@ -209,7 +208,7 @@ TEST_F(Captions, TerminalScrollsTheOldestRowsAway) {
   auto ink = [&](uint8_t colour, int row) { return count(colour, 141 + 10 * row, 148 + 10 * row); };
   EXPECT_GT(ink(PALETTE_UI_TERMINAL_DONE, 0), 0);  // deux
   EXPECT_EQ(ink(PALETTE_UI_TERMINAL_DONE, 1), 0);
-  EXPECT_GT(ink(PALETTE_UI_TERMINAL_DONE, 2), 0);  // trois
+  EXPECT_GT(ink(PALETTE_UI_TERMINAL_DONE, 2), 0);    // trois
   EXPECT_GT(ink(PALETTE_UI_TERMINAL_TYPING, 4), 0);  // quatre, the current line
   EXPECT_EQ(count(PALETTE_UI_TERMINAL_TYPING, 0, 180), 0);
   EXPECT_EQ(count(BG, 0, 140), 141 * SCREEN_WIDTH);  // nothing above the terminal

@@ -56,13 +56,13 @@ TEST_F(Draw, LinesThatMissTheScreenDrawNothing) {
   struct Case {
     int x0, y0, x1, y1;
   } cases[] = {
-      {-20, 10, -1, 150},         // left
-      {320, 0, 5000, 199},        // right
-      {0, -1, 319, -100},         // above
-      {10, 200, 300, 900},        // below
-      {-10, 5, 5, -10},           // cuts past the top-left corner, never inside
-      {330, 190, 310, 215},       // past the bottom-right corner
-      {INT_MIN, -1, INT_MAX, -1}, // the longest possible horizontal, one row above
+      {-20, 10, -1, 150},          // left
+      {320, 0, 5000, 199},         // right
+      {0, -1, 319, -100},          // above
+      {10, 200, 300, 900},         // below
+      {-10, 5, 5, -10},            // cuts past the top-left corner, never inside
+      {330, 190, 310, 215},        // past the bottom-right corner
+      {INT_MIN, -1, INT_MAX, -1},  // the longest possible horizontal, one row above
   };
   for (const Case& c : cases) {
     draw_line(c.x0, c.y0, c.x1, c.y1, INK);

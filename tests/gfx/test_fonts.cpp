@@ -105,8 +105,7 @@ TEST_F(Fonts, TellingRowsAreInstalledExactly) {
 
 TEST_F(Fonts, EveryCodeHasItsOwnSlotInOrder) {
   Font title = title_font();
-  const Font* fonts[] = {text_style_small.font, text_style_medium.font, text_style_large.font,
-                         &title};
+  const Font* fonts[] = {text_style_small.font, text_style_medium.font, text_style_large.font, &title};
   for (const Font* font : fonts) {
     EXPECT_EQ(font->count, 256);
     for (int code = 0; code < 256; code++) ASSERT_EQ(font->map[code], code);
@@ -380,9 +379,7 @@ BitmapFont sheet_font(const char* path) {
   return BitmapFont{path, 320, 192, 32, 32, 10, 32, 91, 127, nullptr};
 }
 
-std::string temp_path(const char* name) {
-  return std::string(::testing::TempDir()) + name;
-}
+std::string temp_path(const char* name) { return std::string(::testing::TempDir()) + name; }
 
 void write_file(const std::string& path, const std::vector<uint8_t>& bytes, size_t n) {
   std::FILE* f = std::fopen(path.c_str(), "wb");

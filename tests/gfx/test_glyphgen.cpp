@@ -27,9 +27,7 @@ std::string art(int width, int height) {
   return text;
 }
 
-void write(const std::string& path, const std::string& text) {
-  std::ofstream(path) << text;
-}
+void write(const std::string& path, const std::string& text) { std::ofstream(path) << text; }
 
 // Runs the generator with the small set replaced by the given text; returns its exit status
 // and what it printed.
@@ -39,9 +37,8 @@ int run(const std::string& small, std::string* message) {
   write(dir() + "g_large.txt", art(16, 16));
   write(dir() + "g_title.txt", art(16, 16));
   std::string log = dir() + "g_log.txt";
-  std::string command = std::string(GLYPHGEN) + " " + dir() + "g_out.cpp " + dir() +
-                        "g_small.txt " + dir() + "g_medium.txt " + dir() + "g_large.txt " +
-                        dir() + "g_title.txt 2> " + log;
+  std::string command = std::string(GLYPHGEN) + " " + dir() + "g_out.cpp " + dir() + "g_small.txt " + dir() +
+                        "g_medium.txt " + dir() + "g_large.txt " + dir() + "g_title.txt 2> " + log;
   int status = std::system(command.c_str());
   std::ifstream in(log);
   message->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
@@ -64,11 +61,23 @@ TEST(GlyphGen, RejectsBrokenArtNamingTheLine) {
     const char* says;
   } cases[] = {
       {good.substr(0, good.rfind("@ FF")), "all 256 codes"},
-      {[&] { std::string t = good; t.replace(t.find("@ 01"), 4, "@ 02"); return t; }(),
+      {[&] {
+         std::string t = good;
+         t.replace(t.find("@ 01"), 4, "@ 02");
+         return t;
+       }(),
        "out of order"},
-      {[&] { std::string t = good; t.replace(t.find("@ 41\n") + 5, 8, "........."); return t; }(),
+      {[&] {
+         std::string t = good;
+         t.replace(t.find("@ 41\n") + 5, 8, ".........");
+         return t;
+       }(),
        "8 pixels wide"},
-      {[&] { std::string t = good; t.replace(t.find("@ 41\n") + 5, 1, "x"); return t; }(),
+      {[&] {
+         std::string t = good;
+         t.replace(t.find("@ 41\n") + 5, 1, "x");
+         return t;
+       }(),
        "'#' or '.'"},
       {good + "@ 00\n", "out of order"},
   };

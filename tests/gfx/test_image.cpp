@@ -54,8 +54,8 @@ class ImageTest : public ::testing::Test {
 
   std::string write(const char* name, const std::vector<uint8_t>& bytes) {
     std::string path = (dir / name).string();
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                std::streamsize(bytes.size()));
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
     return path;
   }
 
@@ -74,8 +74,7 @@ class ImageTest : public ::testing::Test {
         bool inside = x >= x0 && x < x1 && y >= y0 && y < y1;
         uint8_t want = inside ? pattern(x - dx + sx, y - dy + sy) : BG;
         if (at(x, y) != want && wrong++ < 5)
-          ADD_FAILURE() << "pixel " << x << "," << y << " is " << int(at(x, y)) << ", want "
-                        << int(want);
+          ADD_FAILURE() << "pixel " << x << "," << y << " is " << int(at(x, y)) << ", want " << int(want);
       }
     EXPECT_EQ(wrong, 0);
   }

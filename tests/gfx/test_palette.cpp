@@ -120,10 +120,7 @@ TEST_F(PaletteDac, DirectUploadSendsOnlyTheChangedEntries) {
     int first, last;
   } cases[] = {
       {{5 * 3 + 1}, 5, 5},  // the green byte of entry 5
-      {{0}, 0, 0},
-      {{767}, 255, 255},
-      {{30, 38}, 10, 12},
-      {{2, 765}, 0, 255},
+      {{0}, 0, 0},         {{767}, 255, 255}, {{30, 38}, 10, 12}, {{2, 765}, 0, 255},
   };
   for (const Case& c : cases) {
     std::vector<uint8_t> planted = plant_behind_the_back();
@@ -264,7 +261,7 @@ TEST_F(ScenePalette, Formulas) {
       // not ((63*200)>>8)*250>>8 = 47; k0 = 187, so 240 = (43, 42, 37), not (43, 42, 38).
       {200, 250, 192, {48, 48, 48}, {43, 42, 37}, {61, 61, 61}},
       {1000, 1000, 256, {63, 63, 63}, {60, 58, 52}, {63, 63, 63}},  // clamped to 256
-      {-5, 256, 256, {0, 0, 0}, {60, 58, 52}, {63, 63, 63}},       // level 0: scene black only
+      {-5, 256, 256, {0, 0, 0}, {60, 58, 52}, {63, 63, 63}},        // level 0: scene black only
       {256, -1, 256, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}},
   };
   for (const Case& c : cases) {
@@ -302,12 +299,12 @@ TEST(PaletteRamps, HueWheel) {
   Palette p;
   make_hue_ramp(p);
   EXPECT_EQ(entry_of(p, 0), (Rgb{0, 0, 0}));
-  EXPECT_EQ(entry_of(p, 1), (Rgb{63, 0, 0}));     // red
-  EXPECT_EQ(entry_of(p, 43), (Rgb{63, 62, 0}));   // just short of yellow
-  EXPECT_EQ(entry_of(p, 86), (Rgb{0, 63, 0}));    // green
-  EXPECT_EQ(entry_of(p, 171), (Rgb{0, 0, 63}));   // blue
-  EXPECT_EQ(entry_of(p, 255), (Rgb{63, 0, 1}));   // just short of red again
-  for (int e = 1; e < 256; e++) {  // full saturation and value: one channel 63, one near 0
+  EXPECT_EQ(entry_of(p, 1), (Rgb{63, 0, 0}));    // red
+  EXPECT_EQ(entry_of(p, 43), (Rgb{63, 62, 0}));  // just short of yellow
+  EXPECT_EQ(entry_of(p, 86), (Rgb{0, 63, 0}));   // green
+  EXPECT_EQ(entry_of(p, 171), (Rgb{0, 0, 63}));  // blue
+  EXPECT_EQ(entry_of(p, 255), (Rgb{63, 0, 1}));  // just short of red again
+  for (int e = 1; e < 256; e++) {                // full saturation and value: one channel 63, one near 0
     Rgb c = entry_of(p, e);
     int hi = std::max({c.r, c.g, c.b}), lo = std::min({c.r, c.g, c.b});
     EXPECT_EQ(hi, 63) << e;

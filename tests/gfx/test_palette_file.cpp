@@ -25,8 +25,8 @@ class PaletteFile : public ::testing::Test {
     bios_set_video_mode(0x13);
     read_dac_palette(nullptr);
     dir = fs::temp_directory_path() /
-          ("gfx_palette_file_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-           "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+          ("gfx_palette_file_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
+           ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::create_directories(dir);
   }
   void TearDown() override {
@@ -36,8 +36,8 @@ class PaletteFile : public ::testing::Test {
 
   std::string write(const char* name, const std::vector<uint8_t>& bytes) {
     std::string path = (dir / name).string();
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                std::streamsize(bytes.size()));
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
     return path;
   }
 
@@ -96,8 +96,7 @@ TEST_F(PaletteFile, LoadCopiesOnlyTheChosenEntries) {
   EXPECT_EQ(load_palette_file(path.c_str(), scene, 160, 239), 0);
   for (int e = 0; e < 256; e++) {
     bool copied = e >= 160 && e <= 239;
-    for (int c = 0; c < 3; c++)
-      ASSERT_EQ(scene[e * 3 + c], copied ? bytes[e * 3 + c] : 0x11) << e;
+    for (int c = 0; c < 3; c++) ASSERT_EQ(scene[e * 3 + c], copied ? bytes[e * 3 + c] : 0x11) << e;
   }
   EXPECT_EQ(0, std::memcmp(current_palette, bytes.data(), PALETTE_BYTES));  // shown at once
 

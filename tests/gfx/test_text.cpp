@@ -13,8 +13,7 @@
 
 namespace {
 
-std::string convert(const std::string& source, int upper = 0, int capacity = 64,
-                    int length = -1) {
+std::string convert(const std::string& source, int upper = 0, int capacity = 64, int length = -1) {
   std::vector<char> out(size_t(capacity) + 16, '#');
   utf8_to_display(out.data(), source.c_str(), length, capacity, upper);
   return std::string(out.data());
@@ -38,7 +37,9 @@ TEST(Utf8ToDisplay, AccentTable) {
     EXPECT_EQ(convert(s, 1), std::string({'X', c.upper, 'Y'})) << std::hex << int(c.second);
   }
   // A letter outside the table (ñ) is one '?', its second byte consumed.
-  EXPECT_EQ(convert("a\xC3\xB1" "b"), "a?b");
+  EXPECT_EQ(convert("a\xC3\xB1"
+                    "b"),
+            "a?b");
 }
 
 TEST(Utf8ToDisplay, PunctuationAndLigature) {
@@ -48,13 +49,21 @@ TEST(Utf8ToDisplay, PunctuationAndLigature) {
     const char* upper;
   } cases[] = {
       {"c\xC5\x93ur", "coeur", "COEUR"},
-      {"l\xE2\x80\x99" "eau", "l'eau", "L'EAU"},
+      {"l\xE2\x80\x99"
+       "eau",
+       "l'eau", "L'EAU"},
       {"\xE2\x80\x98x", "'x", "'X"},
       {"fin\xE2\x80\xA6", "fin...", "FIN..."},
       {"\xC2\xAB oui \xC2\xBB", "\xAE oui \xAF", "\" OUI \""},
-      {"a\xC2\xA0" "b", "a b", "A B"},
-      {"a\xE2\x80\x94" "b", "a-b", "A-B"},
-      {"a\xE2\x80\x93" "b", "a-b", "A-B"},
+      {"a\xC2\xA0"
+       "b",
+       "a b", "A B"},
+      {"a\xE2\x80\x94"
+       "b",
+       "a-b", "A-B"},
+      {"a\xE2\x80\x93"
+       "b",
+       "a-b", "A-B"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(convert(c.source), c.lower) << c.source;
@@ -67,13 +76,23 @@ TEST(Utf8ToDisplay, MalformedAndFourByteInputBecomeOneQuestionMark) {
     const char* source;
     const char* expected;
   } cases[] = {
-      {"a\xF0\x9F\x98\x80" "b", "a?b"},  // an emoji
-      {"a\x80\x80" "b", "a?b"},          // stray continuation bytes: one mark for the run
-      {"a\xC3", "a?"},                   // cut short by the end
-      {"a\xE2\x80", "a?"},               // ditto, three-byte sequence
-      {"a\xE2\x82\xAC" "b", "a?b"},      // the euro sign: not in the table
-      {"a\xC5\xA0" "b", "a?b"},          // another two-byte letter
-      {"\xFF" "b", "?b"},
+      {"a\xF0\x9F\x98\x80"
+       "b",
+       "a?b"},  // an emoji
+      {"a\x80\x80"
+       "b",
+       "a?b"},              // stray continuation bytes: one mark for the run
+      {"a\xC3", "a?"},      // cut short by the end
+      {"a\xE2\x80", "a?"},  // ditto, three-byte sequence
+      {"a\xE2\x82\xAC"
+       "b",
+       "a?b"},  // the euro sign: not in the table
+      {"a\xC5\xA0"
+       "b",
+       "a?b"},  // another two-byte letter
+      {"\xFF"
+       "b",
+       "?b"},
   };
   for (const Case& c : cases) EXPECT_EQ(convert(c.source), c.expected);
 }
@@ -123,7 +142,7 @@ TEST(WrapText, Cases) {
       {"abcde fghij", 5, {"abcde", "fghij"}},  // the break falls on the space: dropped
       {"abc", 10, {"abc"}},
       {"", 10, {}},
-      {"ab  cd", 3, {"ab ", "cd"}},             // a second space is kept at the row's end
+      {"ab  cd", 3, {"ab ", "cd"}},  // a second space is kept at the row's end
       {"aaaa bbbbbbbbbb", 6, {"aaaa", "bbbbbb", "bbbb"}},
   };
   for (const Case& c : cases) EXPECT_EQ(wrap(c.text, c.width).rows, c.rows) << c.text;

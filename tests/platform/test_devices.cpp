@@ -150,11 +150,13 @@ TEST(Bios, DefaultPaletteAndTimeOfDay) {
   boot();
   bios_set_video_mode(0x13);
   const uint8_t* dac = vga_dac();
-  struct Entry { int index, r, g, b; };
-  const Entry entries[] = {{0, 0, 0, 0},    {1, 0, 0, 42},  {6, 42, 21, 0}, {15, 63, 63, 63},
+  struct Entry {
+    int index, r, g, b;
+  };
+  const Entry entries[] = {{0, 0, 0, 0},    {1, 0, 0, 42},    {6, 42, 21, 0}, {15, 63, 63, 63},
                            {16, 0, 0, 0},   {31, 63, 63, 63}, {32, 0, 0, 63}, {36, 63, 0, 63},
-                           {40, 63, 0, 0},  {44, 63, 63, 0}, {48, 0, 63, 0}, {52, 0, 63, 63},
-                           {104, 0, 0, 28}, {176, 0, 0, 16}, {248, 0, 0, 0}, {255, 0, 0, 0}};
+                           {40, 63, 0, 0},  {44, 63, 63, 0},  {48, 0, 63, 0}, {52, 0, 63, 63},
+                           {104, 0, 0, 28}, {176, 0, 0, 16},  {248, 0, 0, 0}, {255, 0, 0, 0}};
   for (const Entry& e : entries) {
     EXPECT_EQ(dac[e.index * 3], e.r) << e.index;
     EXPECT_EQ(dac[e.index * 3 + 1], e.g) << e.index;

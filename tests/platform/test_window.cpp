@@ -30,9 +30,9 @@ constexpr uint32_t ELAPSED = 100;  // page 0 at full brightness
 struct Harness {
   HostState state;
   std::atomic<int> stop;
-  std::atomic<int> shown;           // frames presented
-  uint8_t frame[64000];             // the picture the show drew
-  uint8_t palette[768];             // and its palette
+  std::atomic<int> shown;  // frames presented
+  uint8_t frame[64000];    // the picture the show drew
+  uint8_t palette[768];    // and its palette
 };
 
 Harness harness;
@@ -145,11 +145,14 @@ TEST(Window, CreditsLettersLandAtTheirScaledPlaces) {
         int dac = harness.palette[v * 3 + c];
         same &= p[c] == ((dac << 2) | (dac >> 4));
       }
-      if (v) letters++, letters_matched += same;
-      else black++, black_matched += same;
+      if (v)
+        letters++, letters_matched += same;
+      else
+        black++, black_matched += same;
     }
   }
   ASSERT_GT(letters, 100);
-  EXPECT_GE(letters_matched, letters * 99 / 100) << letters_matched << " of " << letters << " letter pixels match";
+  EXPECT_GE(letters_matched, letters * 99 / 100)
+      << letters_matched << " of " << letters << " letter pixels match";
   EXPECT_GE(black_matched, black * 99 / 100) << black_matched << " of " << black << " black pixels match";
 }

@@ -24,8 +24,8 @@ inline bool have_ffmpeg() {
 
 // Runs a shell command, returns its standard output; its standard error goes to *errors.
 inline std::string run(const std::string& command, std::string* errors, int* status) {
-  std::string err_path = std::string(getenv("TMPDIR") ? getenv("TMPDIR") : "/tmp") + "/demo_rec_err_" +
-                         std::to_string(getpid());
+  std::string err_path =
+      std::string(getenv("TMPDIR") ? getenv("TMPDIR") : "/tmp") + "/demo_rec_err_" + std::to_string(getpid());
   FILE* p = popen((command + " 2>" + err_path).c_str(), "r");
   std::string out;
   if (p) {
@@ -52,15 +52,18 @@ inline std::string run(const std::string& command, std::string* errors, int* sta
 inline void check_streams(const std::string& path, unsigned frames) {
   std::string errors;
   int status;
-  std::string out = run("ffprobe -v error -count_frames -show_entries "
-                        "stream=codec_type,codec_name,width,height,r_frame_rate,sample_rate,channels,"
-                        "nb_read_frames -of compact=p=0:nk=0 '" + path + "'",
-                        &errors, &status);
+  std::string out =
+      run("ffprobe -v error -count_frames -show_entries "
+          "stream=codec_type,codec_name,width,height,r_frame_rate,sample_rate,channels,"
+          "nb_read_frames -of compact=p=0:nk=0 '" +
+              path + "'",
+          &errors, &status);
   EXPECT_EQ(status, 0);
   EXPECT_EQ(errors, "");
-  EXPECT_NE(out.find("codec_name=zmbv|codec_type=video|width=320|height=200|r_frame_rate=70/1|nb_read_frames=" +
-                     std::to_string(frames)),
-            std::string::npos)
+  EXPECT_NE(
+      out.find("codec_name=zmbv|codec_type=video|width=320|height=200|r_frame_rate=70/1|nb_read_frames=" +
+               std::to_string(frames)),
+      std::string::npos)
       << out;
   EXPECT_NE(out.find("codec_name=pcm_s16le|codec_type=audio|sample_rate=22050|channels=1"), std::string::npos)
       << out;
@@ -70,7 +73,7 @@ inline void check_video(const std::string& path, const std::vector<std::vector<u
   std::string errors;
   int status;
   std::string out = run("ffmpeg -nostdin -v warning -i '" + path +
-                        "' -map 0:v -fps_mode passthrough -f rawvideo -pix_fmt bgr0 -",
+                            "' -map 0:v -fps_mode passthrough -f rawvideo -pix_fmt bgr0 -",
                         &errors, &status);
   EXPECT_EQ(status, 0);
   EXPECT_EQ(without_layout_note(errors), "");  // not even a warning

@@ -30,7 +30,9 @@ inline std::vector<uint8_t> read_file(const std::string& path) {
 inline uint32_t u32(const std::vector<uint8_t>& b, size_t at) {
   return uint32_t(b[at]) | uint32_t(b[at + 1]) << 8 | uint32_t(b[at + 2]) << 16 | uint32_t(b[at + 3]) << 24;
 }
-inline uint32_t u16(const std::vector<uint8_t>& b, size_t at) { return uint32_t(b[at]) | uint32_t(b[at + 1]) << 8; }
+inline uint32_t u16(const std::vector<uint8_t>& b, size_t at) {
+  return uint32_t(b[at]) | uint32_t(b[at + 1]) << 8;
+}
 inline std::string fourcc(const std::vector<uint8_t>& b, size_t at) {
   return std::string(reinterpret_cast<const char*>(&b[at]), 4);
 }
@@ -126,11 +128,14 @@ class FixedBlockReader {
     // Codes are read most significant bit first.
     uint32_t code = huff(7);
     uint32_t v;
-    if (code <= 0x17) v = 256 + code;
+    if (code <= 0x17)
+      v = 256 + code;
     else {
       code = (code << 1) | bits(1);
-      if (code >= 0x30 && code <= 0xBF) v = code - 0x30;
-      else if (code >= 0xC0 && code <= 0xC7) v = 280 + code - 0xC0;
+      if (code >= 0x30 && code <= 0xBF)
+        v = code - 0x30;
+      else if (code >= 0xC0 && code <= 0xC7)
+        v = 280 + code - 0xC0;
       else {
         code = (code << 1) | bits(1);
         if (code < 0x190 || code > 0x1FF) return false;
@@ -138,16 +143,22 @@ class FixedBlockReader {
       }
     }
     if (pos_ > size_ * 8) return false;
-    if (v < 256) { *s = lit(int(v)); return true; }
-    if (v == 256) { *s = {256, 0, 0}; return true; }
-    static const uint16_t lbase[29] = {3, 4, 5, 6, 7, 8, 9, 10, 11, 13, 15, 17, 19, 23, 27,
+    if (v < 256) {
+      *s = lit(int(v));
+      return true;
+    }
+    if (v == 256) {
+      *s = {256, 0, 0};
+      return true;
+    }
+    static const uint16_t lbase[29] = {3,  4,  5,  6,  7,  8,  9,  10, 11,  13,  15,  17,  19,  23, 27,
                                        31, 35, 43, 51, 59, 67, 83, 99, 115, 131, 163, 195, 227, 258};
     static const uint8_t lextra[29] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2,
                                        2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0};
-    static const uint16_t dbase[30] = {1, 2, 3, 4, 5, 7, 9, 13, 17, 25, 33, 49, 65, 97, 129, 193,
-                                       257, 385, 513, 769, 1025, 1537, 2049, 3073, 4097, 6145,
-                                       8193, 12289, 16385, 24577};
-    static const uint8_t dextra[30] = {0, 0, 0, 0, 1, 1, 2, 2, 3, 3, 4, 4, 5, 5, 6,
+    static const uint16_t dbase[30] = {1,    2,    3,    4,    5,    7,    9,    13,    17,    25,
+                                       33,   49,   65,   97,   129,  193,  257,  385,   513,   769,
+                                       1025, 1537, 2049, 3073, 4097, 6145, 8193, 12289, 16385, 24577};
+    static const uint8_t dextra[30] = {0, 0, 0, 0, 1, 1, 2, 2,  3,  3,  4,  4,  5,  5,  6,
                                        6, 7, 7, 8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13, 13};
     uint32_t li = v - 257;
     if (li > 28) return false;
@@ -194,8 +205,10 @@ inline std::string describe(const std::vector<Symbol>& symbols) {
   std::string s;
   for (const Symbol& x : symbols) {
     char buffer[32];
-    if (x.literal >= 0) snprintf(buffer, sizeof buffer, "L%d ", x.literal);
-    else snprintf(buffer, sizeof buffer, "M%u/%u ", x.length, x.distance);
+    if (x.literal >= 0)
+      snprintf(buffer, sizeof buffer, "L%d ", x.literal);
+    else
+      snprintf(buffer, sizeof buffer, "M%u/%u ", x.length, x.distance);
     s += buffer;
   }
   return s;

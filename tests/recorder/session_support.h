@@ -26,8 +26,13 @@ namespace rectest {
 inline bool write_wav(const std::string& path, const std::vector<int16_t>& frames) {
   FILE* f = fopen(path.c_str(), "wb");
   if (!f) return false;
-  auto u32le = [&](uint32_t v) { for (int i = 0; i < 4; i++) fputc(int(v >> (8 * i)) & 0xFF, f); };
-  auto u16le = [&](uint32_t v) { fputc(int(v & 0xFF), f); fputc(int(v >> 8) & 0xFF, f); };
+  auto u32le = [&](uint32_t v) {
+    for (int i = 0; i < 4; i++) fputc(int(v >> (8 * i)) & 0xFF, f);
+  };
+  auto u16le = [&](uint32_t v) {
+    fputc(int(v & 0xFF), f);
+    fputc(int(v >> 8) & 0xFF, f);
+  };
   uint32_t data = uint32_t(frames.size() * 2);
   fwrite("RIFF", 1, 4, f);
   u32le(36 + data);

@@ -27,7 +27,8 @@ void make_frame(int t, std::vector<uint8_t>* pixels, std::vector<uint8_t>* palet
   for (int y = 0; y < 200; y++) {
     for (int x = 0; x < 320; x++) {
       uint8_t v = 0;
-      if (y < 90) v = uint8_t(64 + ((x + still) ^ (y * 3)) % 160);
+      if (y < 90)
+        v = uint8_t(64 + ((x + still) ^ (y * 3)) % 160);
       else if (y >= 110 && y < 170 && x >= 40 && x < 104) {
         seed = seed * 1664525u + 1013904223u;
         v = uint8_t(seed >> 24);

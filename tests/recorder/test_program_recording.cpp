@@ -25,8 +25,9 @@ struct ProgramRun {
 ProgramRun run_program(const std::string& args, int esc_after_ms = 0) {
   std::string dir = ::testing::TempDir();
   std::string out = temp_path("program_stdout.txt");
-  std::string command = "cd " + dir + " && DEMO_VIDEO=none DEMO_AUDIO=none timeout 120 " DEMO_BUILD_DIR
-                        "/demo " + args + " >" + out + " 2>&1";
+  std::string command = "cd " + dir +
+                        " && DEMO_VIDEO=none DEMO_AUDIO=none timeout 120 " DEMO_BUILD_DIR "/demo " + args +
+                        " >" + out + " 2>&1";
   FILE* pipe = popen(command.c_str(), "w");
   ProgramRun run{-1, ""};
   if (!pipe) return run;
@@ -66,8 +67,9 @@ TEST(ProgramRecording, TimeLimitedFastRecording) {
 TEST(ProgramRecording, FileThatCannotBeCreated) {
   ProgramRun run = run_program("/rec nodir\\\\sub\\\\out.avi /fast");
   EXPECT_EQ(run.exit_code, 1);
-  EXPECT_EQ(run.out, "Enregistrement nodir\\sub\\out.avi : impossible de creer le fichier\n"
-                     "0 images, 0,00 s\n");
+  EXPECT_EQ(run.out,
+            "Enregistrement nodir\\sub\\out.avi : impossible de creer le fichier\n"
+            "0 images, 0,00 s\n");
 }
 
 // Paced at real time, Esc ends the recording after about a second and a half: a valid file,

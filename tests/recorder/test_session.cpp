@@ -143,21 +143,25 @@ TEST_F(Session, PassWithoutPresentRepeatsThePicture) {
   set_palette(x.data());   // 1: p1 presented in x; after the present, within the same pass,
   memcpy(back_buffer, p1.data(), SCREEN_BYTES);
   present_frame();
-  set_palette(z.data());   //    the palette changes to z (a scene ending and the next beginning)
+  set_palette(z.data());  //    the palette changes to z (a scene ending and the next beginning)
   recorder_capture_frame();
-  pass(nullptr, nullptr);  // 2: p1 in z, the palette as it stood after frame 1
+  pass(nullptr, nullptr);                        // 2: p1 in z, the palette as it stood after frame 1
   memcpy(back_buffer, p2.data(), SCREEN_BYTES);  // drawn, never presented
-  pass(nullptr, y.data()); // 3: p1 still in z; y is set during this pass
-  pass(nullptr, nullptr);  // 4: p1 in y
+  pass(nullptr, y.data());                       // 3: p1 still in z; y is set during this pass
+  pass(nullptr, nullptr);                        // 4: p1 in y
   recorder_close();
   ASSERT_EQ(recorder_status(), 0);
 
   std::vector<std::vector<uint8_t>> frames = decode_frames(read_index(read_file(path_)));
   ASSERT_EQ(frames.size(), 5u);
   const uint8_t expected[5][3] = {{shown(30, 256), shown(20, 256), shown(10, 256)},
-                                  {0, 0, 255}, {255, 0, 0}, {255, 0, 0}, {0, 255, 0}};  // B, G, R
+                                  {0, 0, 255},
+                                  {255, 0, 0},
+                                  {255, 0, 0},
+                                  {0, 255, 0}};  // B, G, R
   for (int n = 0; n < 5; n++)
-    for (int c = 0; c < 3; c++) EXPECT_EQ(frames[n][4 * 12345 + c], expected[n][c]) << "frame " << n << " byte " << c;
+    for (int c = 0; c < 3; c++)
+      EXPECT_EQ(frames[n][4 * 12345 + c], expected[n][c]) << "frame " << n << " byte " << c;
 }
 
 TEST_F(Session, ResultTexts) {

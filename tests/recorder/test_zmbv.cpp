@@ -21,8 +21,8 @@ std::vector<uint8_t> grey_palette() {
 }
 
 // Records the given frames (indices into one palette) and returns the file's index.
-std::vector<Chunk> record(const std::vector<std::vector<uint8_t>>& frames, const std::vector<uint8_t>& palette,
-                          std::vector<uint8_t>* file_out = nullptr) {
+std::vector<Chunk> record(const std::vector<std::vector<uint8_t>>& frames,
+                          const std::vector<uint8_t>& palette, std::vector<uint8_t>* file_out = nullptr) {
   std::string path = temp_path("zmbv.avi");
   DirectRecording rec;
   EXPECT_TRUE(rec.open(path));
@@ -80,8 +80,8 @@ TEST(Zmbv, UniformKeyFrameUsesPixelAndRowMatches) {
   std::vector<Symbol> symbols;
   ASSERT_TRUE(reader.read_all(&symbols));
 
-  std::vector<Symbol> expected = {lit(0xA2), lit(0xA2), lit(0xA2), lit(0),
-                                  match(258, 4), match(258, 4), match(258, 4), match(258, 4), match(244, 4)};
+  std::vector<Symbol> expected = {lit(0xA2),     lit(0xA2),     lit(0xA2),     lit(0),       match(258, 4),
+                                  match(258, 4), match(258, 4), match(258, 4), match(244, 4)};
   for (int row = 1; row < 200; row++) {
     // Bytes 0..3 can only match the row above; from byte 4 on both candidates tie and 4 wins.
     for (Symbol s : {match(258, 1280), match(258, 4), match(258, 4), match(258, 4), match(248, 4)})
@@ -131,9 +131,9 @@ TEST(Zmbv, FewerThanThreeEqualBytesAreLiterals) {
 TEST(Zmbv, DeltaFrameHoldsChangedBlocksWithEightRowBottomBlocks) {
   std::vector<uint8_t> first(64000, 0);
   std::vector<uint8_t> second = first;
-  second[5 * 320 + 17] = 63;              // block (1, 0): 16 rows
-  second[199 * 320 + 319] = 20;           // block (19, 12): bottom row of blocks, 8 rows
-  second[192 * 320 + 0] = 1;              // block (0, 12)
+  second[5 * 320 + 17] = 63;     // block (1, 0): 16 rows
+  second[199 * 320 + 319] = 20;  // block (19, 12): bottom row of blocks, 8 rows
+  second[192 * 320 + 0] = 1;     // block (0, 12)
   std::vector<Chunk> chunks = record({first, second}, grey_palette());
   ASSERT_EQ(chunks.size(), 4u);
   ZmbvInflater z;
@@ -152,8 +152,8 @@ TEST(Zmbv, DeltaFrameHoldsChangedBlocksWithEightRowBottomBlocks) {
   std::vector<uint8_t> xors(out.begin() + 520, out.end());
   std::vector<uint8_t> expected(16 * 64 + 8 * 64 + 8 * 64, 0);
   auto set_pixel = [&](size_t at, uint8_t v) { expected[at] = expected[at + 1] = expected[at + 2] = v; };
-  set_pixel(5 * 64 + 1 * 4, 255);                   // block (1, 0), row 5, pixel 1
-  set_pixel(16 * 64 + 0, 4);                        // block (0, 12), row 0, pixel 0
+  set_pixel(5 * 64 + 1 * 4, 255);                     // block (1, 0), row 5, pixel 1
+  set_pixel(16 * 64 + 0, 4);                          // block (0, 12), row 0, pixel 0
   set_pixel(16 * 64 + 8 * 64 + 7 * 64 + 15 * 4, 81);  // block (19, 12), row 7, pixel 15
   EXPECT_EQ(xors, expected);
 }
@@ -164,7 +164,8 @@ TEST(Zmbv, PaletteConversionLevels) {
     uint32_t level;
     uint8_t expected;
   };
-  const Case cases[] = {{63, 256, 255}, {0, 256, 0}, {63, 0, 0}, {32, 256, 130}, {32, 128, 65}, {63, 255, 254}};
+  const Case cases[] = {{63, 256, 255}, {0, 256, 0},   {63, 0, 0},
+                        {32, 256, 130}, {32, 128, 65}, {63, 255, 254}};
   ASSERT_TRUE(zmbv_alloc());
   std::vector<uint8_t> pixels(64000, 7);
   for (const Case& c : cases) {
@@ -183,7 +184,8 @@ TEST(Zmbv, PaletteConversionLevels) {
 // Inflates a recording's video with zlib, rebuilds each picture from the block tables and XOR
 // rows, and compares it with the conversion of the frame that went in. Returns the number of
 // blocks each delta marked as changed.
-std::vector<int> check_round_trip(const std::vector<std::vector<uint8_t>>& frames, const std::vector<uint8_t>& palette) {
+std::vector<int> check_round_trip(const std::vector<std::vector<uint8_t>>& frames,
+                                  const std::vector<uint8_t>& palette) {
   std::vector<int> marked;
   std::vector<Chunk> chunks = record(frames, palette);
   EXPECT_EQ(chunks.size(), 2 * frames.size());
@@ -255,7 +257,8 @@ TEST(Zmbv, ZlibRoundTripOfMixedPictures) {
 TEST(Zmbv, StillPictureWithAMovingPartAcrossAKeyFrame) {
   std::vector<uint8_t> palette(768);
   for (int i = 0; i < 256; i++)
-    for (int c = 0; c < 3; c++) palette[i * 3 + c] = uint8_t((i % 128 * (c + 3)) & 63);  // i and i + 128 alike
+    for (int c = 0; c < 3; c++)
+      palette[i * 3 + c] = uint8_t((i % 128 * (c + 3)) & 63);          // i and i + 128 alike
   palette[255 * 3] = palette[255 * 3 + 1] = palette[255 * 3 + 2] = 1;  // the stroke's own colour
   std::vector<uint8_t> still(64000);
   for (int p = 0; p < 64000; p++) still[p] = uint8_t((p % 320 + p / 320) % 128);

@@ -52,7 +52,8 @@ std::vector<uint8_t> bgr0_of(const uint8_t* frame, const uint8_t* palette) {
 TEST(CreditsRecording, WholeSequenceEndsAfterTheCreditsAndDecodesExactly) {
   if (std::system("command -v ffmpeg >/dev/null 2>&1") != 0) GTEST_SKIP() << "ffmpeg not installed";
   std::string dir = testing::TempDir();
-  std::string command = "cd " + dir + " && rm -f credits.avi && DEMO_VIDEO=none DEMO_AUDIO=none " DEMO_BUILD_DIR
+  std::string command = "cd " + dir +
+                        " && rm -f credits.avi && DEMO_VIDEO=none DEMO_AUDIO=none " DEMO_BUILD_DIR
                         "/demo /REC credits.avi /FAST </dev/null >credits_report.txt";
   int status = std::system(command.c_str());
   ASSERT_TRUE(WIFEXITED(status));
@@ -66,7 +67,8 @@ TEST(CreditsRecording, WholeSequenceEndsAfterTheCreditsAndDecodesExactly) {
   const uint32_t first = credits_first_tick();
   ASSERT_EQ(first, 24008u);
   std::string select;
-  for (uint32_t e : elapsed) select += (select.empty() ? "" : "+") + std::string("eq(n\\,") + std::to_string(first + e) + ")";
+  for (uint32_t e : elapsed)
+    select += (select.empty() ? "" : "+") + std::string("eq(n\\,") + std::to_string(first + e) + ")";
   std::string decode = "ffmpeg -v error -i " + dir + "/credits.avi -vf \"select='" + select +
                        "'\" -vsync 0 -f rawvideo -pix_fmt bgr0 - 2>" + dir + "/credits_ffmpeg.txt";
   FILE* pipe = popen(decode.c_str(), "r");
@@ -74,7 +76,8 @@ TEST(CreditsRecording, WholeSequenceEndsAfterTheCreditsAndDecodesExactly) {
   std::vector<uint8_t> decoded;
   uint8_t buffer[65536];
   size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) decoded.insert(decoded.end(), buffer, buffer + n);
+  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
+    decoded.insert(decoded.end(), buffer, buffer + n);
   EXPECT_EQ(pclose(pipe), 0);
   EXPECT_EQ(slurp(dir + "/credits_ffmpeg.txt"), "") << "ffmpeg warned";
   ASSERT_EQ(decoded.size(), std::size(elapsed) * 64000u * 4u);

@@ -25,7 +25,11 @@ void boot() {
 }  // namespace
 
 TEST(BuildDate, Table) {
-  struct Case { const char* date; const char* time; const char* text; };
+  struct Case {
+    const char* date;
+    const char* time;
+    const char* text;
+  };
   const Case cases[] = {
       {"Nov 16 2026", "15:44:59", "16/11/2026 - 15:44"},
       {"Jan  5 2027", "00:01:02", "05/01/2027 - 00:01"},
@@ -55,7 +59,10 @@ TEST(CreditsPalette, RainbowAndWhite) {
 }
 
 TEST(CreditsPage, PagesAndBrightness) {
-  struct Case { uint32_t elapsed; int page, brightness; };
+  struct Case {
+    uint32_t elapsed;
+    int page, brightness;
+  };
   const Case cases[] = {{0, 0, 0},   {21, 0, 256}, {321, 0, 12},  {322, 1, 0},
                         {644, 2, 0}, {964, 2, 24}, {300, 0, 256}, {965, 2, 12}};
   for (const Case& c : cases) {

@@ -9,8 +9,8 @@
 
 // One-pole low-pass: y += a (x - y).
 struct OnePole {
-    double a = 1.0;
-    double y = 0.0;
+  double a = 1.0;
+  double y = 0.0;
 };
 void onepole_set(OnePole& f, double cutoff_hz, double rate);
 double onepole_run(OnePole& f, double x);
@@ -18,8 +18,8 @@ double onepole_run(OnePole& f, double x);
 // Second-order section (direct form I), coefficients from the usual
 // bilinear-transform formulas for resonant low-pass, high-pass and band-pass.
 struct Biquad {
-    double b0 = 1, b1 = 0, b2 = 0, a1 = 0, a2 = 0;
-    double x1 = 0, x2 = 0, y1 = 0, y2 = 0;
+  double b0 = 1, b1 = 0, b2 = 0, a1 = 0, a2 = 0;
+  double x1 = 0, x2 = 0, y1 = 0, y2 = 0;
 };
 void biquad_lowpass(Biquad& f, double hz, double q, double rate);
 void biquad_highpass(Biquad& f, double hz, double q, double rate);

@@ -9,7 +9,6 @@
 #include <string>
 
 // 0 on success. Transparent pixels (key) are shown as a dark checkerboard.
-int preview_write_keyed(const std::string& path, const Canvas& picture, const GenPalette& palette,
-                        int key, int scale);
-int preview_write(const std::string& path, const Canvas& picture, const GenPalette& palette,
-                  int scale);
+int preview_write_keyed(const std::string& path, const Canvas& picture, const GenPalette& palette, int key,
+                        int scale);
+int preview_write(const std::string& path, const Canvas& picture, const GenPalette& palette, int scale);

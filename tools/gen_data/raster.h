@@ -7,9 +7,9 @@
 #include <vector>
 
 struct Canvas {
-    int width;
-    int height;
-    std::vector<uint8_t> pixels; // row-major, one palette index per pixel
+  int width;
+  int height;
+  std::vector<uint8_t> pixels;  // row-major, one palette index per pixel
 };
 
 Canvas canvas_make(int width, int height, uint8_t fill);
@@ -18,8 +18,8 @@ uint8_t canvas_get(const Canvas& c, int x, int y);
 
 // A run of palette entries from dark (first) to light.
 struct Ramp {
-    int first;
-    int count;
+  int first;
+  int count;
 };
 
 // Shade 0..1 to an entry of the ramp, dithered by the pixel's position

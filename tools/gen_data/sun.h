@@ -14,10 +14,10 @@ constexpr int SUN_HEIGHT = 200;
 constexpr int SUN_CENTRE_X = 160;
 constexpr int SUN_CENTRE_Y = 100;
 constexpr int SUN_RADIUS = 82;
-constexpr int SUN_RAMP_FIRST = 64;   // 64..191: black to white heat
+constexpr int SUN_RAMP_FIRST = 64;  // 64..191: black to white heat
 constexpr int SUN_RAMP_COUNT = 128;
-constexpr int SUN_BAND1_FIRST = 192; // surface filaments, cycled
-constexpr int SUN_BAND2_FIRST = 208; // limb and prominences, cycled
+constexpr int SUN_BAND1_FIRST = 192;  // surface filaments, cycled
+constexpr int SUN_BAND2_FIRST = 208;  // limb and prominences, cycled
 constexpr int SUN_BAND_COUNT = 16;
 
 void sun_render(Canvas& picture, GenPalette& palette);

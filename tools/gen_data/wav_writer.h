@@ -7,12 +7,12 @@
 
 // A rendered sound before it is quantised: interleaved samples in -1..1.
 struct GenSound {
-    const char* name;           // file name under audios/, lower case
-    int rate;                   // Hz
-    int bits;                   // 8 or 16
-    int channels;               // 1 or 2
-    bool looped;                // the scenes play it with the loop flag
-    std::vector<double> samples; // frames x channels, interleaved left first
+  const char* name;             // file name under audios/, lower case
+  int rate;                     // Hz
+  int bits;                     // 8 or 16
+  int channels;                 // 1 or 2
+  bool looped;                  // the scenes play it with the loop flag
+  std::vector<double> samples;  // frames x channels, interleaved left first
 };
 
 // The complete file: "RIFF", "WAVE", a 16-byte "fmt " chunk and "data"
