@@ -248,11 +248,11 @@ int clock_is_frozen() { return clk.frozen; }
 
 uint32_t ticks_between(uint32_t a, uint32_t b) { return b >= a ? b - a : 0xFFFFFFFFu - a + b + 1; }
 
-uint32_t ticks_to_ms(uint32_t a, uint32_t b) { return ticks_between(a, b) * 1000u / 70u; }
+uint32_t ticks_to_ms(uint32_t a, uint32_t b) { return ticks_between(a, b) * 1000u / CLOCK_TICKS_PER_SECOND; }
 
 uint32_t wait_ms(uint32_t ms) {
   uint32_t start = tick_count;
-  uint32_t ticks = ms * 70u / 1000u;
+  uint32_t ticks = ms * CLOCK_TICKS_PER_SECOND / 1000u;
   while (tick_count - start < ticks) wait_next_tick(tick_count);
   return tick_count - start;
 }

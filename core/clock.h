@@ -7,6 +7,10 @@
 
 typedef void (*TickHook)();
 
+// The show's tick rate for every conversion of ticks to time (the live clock may run a little
+// off it when locked to a display that is not exactly 70 Hz; recordings never do).
+constexpr uint32_t CLOCK_TICKS_PER_SECOND = 70;
+
 extern volatile uint32_t tick_count;  // ticks since start; written only by the timer handler
 
 void clock_start();

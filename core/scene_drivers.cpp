@@ -1,24 +1,29 @@
-// The thirteen scene drivers: each one the common driver step over its own timing, its own
-// two private words and its scene's three steps.
+// The thirteen scene drivers: each one the common driver step over its scene's timing row and
+// steps (defined beside the scene) and its own two private words.
 #include "core/sequencer.h"
 
-// Each scene's three steps, defined beside the scene.
-extern const SceneSteps scene1_steps, scene2_steps, scene3_steps, scene4_steps, scene5_steps, scene6_steps,
-    scene7_steps, scene8_steps, scene9_steps, scene10_steps, scene11_steps, scene12_steps, scene13_steps;
+const SceneDefinition* const scene_definitions[SCENE_COUNT] = {
+    &scene1_definition,  &scene2_definition,  &scene3_definition, &scene4_definition, &scene5_definition,
+    &scene6_definition,  &scene7_definition,  &scene8_definition, &scene9_definition, &scene10_definition,
+    &scene11_definition, &scene12_definition, &scene13_definition};
 
-const SceneTiming scene_timing[SCENE_COUNT] = {
-    {1050, 0, 105, 1},   {1484, 105, 126, 2}, {2356, 105, 126, 2}, {2303, 84, 140, 2},  {2108, 105, 140, 2},
-    {1900, 105, 140, 2}, {2086, 105, 140, 2}, {2816, 105, 140, 2}, {2217, 105, 140, 2}, {1922, 105, 175, 2},
-    {1536, 105, 175, 2}, {2218, 70, 126, 2},  {966, 0, 0, 2}};
+SceneDriverState scene_driver_states[SCENE_COUNT];
 
-namespace {
+const SceneTiming& scene_timing_of(int index) { return scene_definitions[index]->timing; }
 
-SceneDriverState driver_state[SCENE_COUNT];
+void scene_stop_all() {
+  for (int i = 0; i < SCENE_COUNT; i++) {
+    if (!scene_driver_states[i].started) continue;
+    scene_definitions[i]->steps.end();
+    scene_driver_states[i].started = 0;
+  }
+}
 
-}  // namespace
-
-#define SCENE_DRIVER(n) \
-  void scene##n##_driver() { scene_driver_step(scene_timing[n - 1], driver_state[n - 1], scene##n##_steps); }
+#define SCENE_DRIVER(n)                                                         \
+  void scene##n##_driver() {                                                    \
+    scene_driver_step(scene##n##_definition.timing, scene_driver_states[n - 1], \
+                      scene##n##_definition.steps);                             \
+  }
 
 SCENE_DRIVER(1)
 SCENE_DRIVER(2)

@@ -28,7 +28,22 @@ struct SceneSteps {
   void (*end)();
 };
 
-extern const SceneTiming scene_timing[SCENE_COUNT];
+// What the sequence knows of one scene: its timing row and its steps, defined together in the
+// scene's own source (scenes/sceneN.cpp), so adding or building a scene touches only its files.
+struct SceneDefinition {
+  SceneTiming timing;
+  SceneSteps steps;
+};
+
+extern const SceneDefinition scene1_definition, scene2_definition, scene3_definition, scene4_definition,
+    scene5_definition, scene6_definition, scene7_definition, scene8_definition, scene9_definition,
+    scene10_definition, scene11_definition, scene12_definition, scene13_definition;
+// The thirteen definitions in driver-table order.
+extern const SceneDefinition* const scene_definitions[SCENE_COUNT];
+// The private words of the thirteen drivers.
+extern SceneDriverState scene_driver_states[SCENE_COUNT];
+const SceneTiming& scene_timing_of(int index);
+
 extern const int8_t scene_order[SCENE_COUNT];
 extern int scene_pos;
 extern int8_t current_scene;
@@ -40,6 +55,9 @@ void scene_run();
 void scene_finished();
 void advance_scene(int ended_scene);
 void scene_set_end_callback(SceneEndCallback callback);
+// Ends every begun scene with its end step and leaves all drivers idle, as at load: for a
+// harness that stops the show in the middle of a scene.
+void scene_stop_all();
 
 // The driver step shared by every scene, with its constants, private words and steps.
 void scene_driver_step(const SceneTiming& timing, SceneDriverState& state, const SceneSteps& steps);

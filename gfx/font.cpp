@@ -85,14 +85,25 @@ Font* load_style_font(TextStyle& style, int kind) {
 
 }  // namespace
 
-void font_init(Font* font, int kind) {
+int font_create(Font* font, int kind) {
   font->kind = uint8_t(kind);
   font->count = 0;
   font->capacity = FONT_CAPACITY;
   font->glyph_bytes = glyph_bytes_of(kind);
   for (int32_t& slot : font->map) slot = -1;
   font->data = static_cast<uint8_t*>(std::calloc(FONT_CAPACITY, size_t(font->glyph_bytes)));
-  if (!font->data) font_out_of_memory();
+  return font->data != nullptr;
+}
+
+void font_init(Font* font, int kind) {
+  if (!font_create(font, kind)) font_out_of_memory();
+}
+
+void font_release(Font* font) {
+  std::free(font->data);
+  font->data = nullptr;
+  font->count = 0;
+  for (int32_t& slot : font->map) slot = -1;
 }
 
 void font_set_glyph8(Font* font, int code, const uint8_t rows[8]) {

@@ -1,7 +1,7 @@
 // Scene 13, the credits: three pages of 4.6 s on black with their own 0.3 s fades, drawn in
 // the title font (rainbow letters turning through the colour wheel for the artist, white for
 // the author), then the build date in the small font; a breath 0.6 s in.
-// Leans on the scene services, the fonts, the palette and the sample interface.
+// Leans on the scene kit, the scene services, the fonts, the palette and the sample interface.
 #include "scenes/scene13.h"
 
 #include "core/present.h"
@@ -9,8 +9,8 @@
 #include "core/sequencer.h"
 #include "gfx/draw.h"
 #include "gfx/palette.h"
+#include "scenes/scene_kit.h"
 
-#include <cstdlib>
 #include <cstring>
 
 CreditsState credits;
@@ -111,34 +111,21 @@ int credits_letter_colour(uint32_t t, int i, int length) {
 }
 
 void scene13_begin() {
-  clear_screen(0);
-  present_frame();
+  scene_open(1302);
   build_date_text();
-  scene_begin_common(1302);
   credits.breath = sound_load("audios\\souffle.wav");
-
-  Font& font = credits.font;
-  font.kind = FONT_KIND_16X16;
-  font.count = 0;
-  font.capacity = FONT_CAPACITY;
-  font.glyph_bytes = 32;
-  for (int32_t& slot : font.map) slot = -1;
-  font.data = static_cast<uint8_t*>(std::malloc(FONT_CAPACITY * 32));
-  credits.font_ready = font.data != nullptr;
-  if (credits.font_ready) font_load_title(&font);
+  credits.font_ready = font_create(&credits.font, FONT_KIND_16X16);
+  if (credits.font_ready) font_load_title(&credits.font);
   credits.style = TextStyle{1, &credits.font, 16};
-
   credits_build_palette(credits.palette);
   credits.breath_started = 0;
   set_scene_palette(credits.palette, 256, 0);
 }
 
 void scene13_frame(uint32_t elapsed, uint32_t, uint32_t) {
-  uint32_t t = elapsed * 1000 / 70;
-  if (!credits.breath_started && t >= BREATH_MS) {
-    credits.breath_started = 1;
-    if (credits.breath >= 0) sound_play_ex(credits.breath, 0, 150);
-  }
+  uint32_t t = scene_ms(elapsed);
+  if (t >= BREATH_MS && scene_cue(&credits.breath_started) && credits.breath >= 0)
+    sound_play_ex(credits.breath, 0, 150);
   int page, brightness;
   credits_page(t, &page, &brightness);
   clear_screen(0);
@@ -162,16 +149,16 @@ void scene13_frame(uint32_t elapsed, uint32_t, uint32_t) {
 
 void scene13_end() {
   if (credits.font_ready) {
-    std::free(credits.font.data);
-    credits.font.data = nullptr;
+    font_release(&credits.font);
     credits.font_ready = 0;
   }
-  if (credits.breath >= 0) {
-    sound_stop(credits.breath);
-    sound_free(credits.breath);
-    credits.breath = -1;
-  }
+  scene_release(&credits.breath);
   scene_end_common();
 }
 
-extern const SceneSteps scene13_steps = {scene13_begin, scene13_frame, scene13_end};
+// Scene 13 in the sequence (13.80 s): duration, no fade-in or fade-out phase (the pages fade
+// themselves), a frame every second tick; its steps.
+extern const SceneDefinition scene13_definition = {
+    {966, 0, 0, 2},
+    {scene13_begin, scene13_frame, scene13_end},
+};

@@ -109,7 +109,7 @@ TEST(ScenePhase, Boundaries) {
   };
   for (const Case& c : cases) {
     uint32_t phase, permille;
-    scene_phase(scene_timing[c.scene - 1], c.elapsed, &phase, &permille);
+    scene_phase(scene_timing_of(c.scene - 1), c.elapsed, &phase, &permille);
     EXPECT_EQ(phase, c.phase) << "scene " << c.scene << " elapsed " << c.elapsed;
     EXPECT_EQ(permille, c.permille) << "scene " << c.scene << " elapsed " << c.elapsed;
   }
@@ -117,7 +117,7 @@ TEST(ScenePhase, Boundaries) {
 
 TEST(SceneTiming, DurationsAddUp) {
   uint32_t total = 0;
-  for (const SceneTiming& t : scene_timing) total += t.duration;
+  for (int i = 0; i < SCENE_COUNT; i++) total += scene_timing_of(i).duration;
   EXPECT_EQ(total, 24962u);
 }
 

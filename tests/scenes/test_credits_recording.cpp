@@ -31,7 +31,7 @@ std::string slurp(const std::string& path) {
 // begins it.
 uint32_t credits_first_tick() {
   uint32_t tick = 0;
-  for (int i = 0; i < SCENE_COUNT - 1; i++) tick += scene_timing[i].duration + 1;
+  for (int i = 0; i < SCENE_COUNT - 1; i++) tick += scene_timing_of(i).duration + 1;
   return tick;
 }
 

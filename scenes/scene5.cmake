@@ -1,0 +1,1 @@
+target_sources(demo_lib PRIVATE ${CMAKE_CURRENT_LIST_DIR}/scene5.cpp)

@@ -1,1 +1,0 @@
-target_sources(demo_lib PRIVATE ${CMAKE_CURRENT_LIST_DIR}/unbuilt_scenes.cpp)
