@@ -8,9 +8,19 @@
 
 namespace {
 
+SoundObserver observer;
+
 bool on() { return sound_enabled(); }
 
+int tell(SoundCall call, SampleId id, int flags = 0, int volume = 0, uint32_t ms = 0, int result = 0,
+         const char* name = nullptr) {
+  if (observer) observer(SoundEvent{call, id, flags, volume, ms, name, result});
+  return result;
+}
+
 }  // namespace
+
+void sound_set_observer(SoundObserver fn) { observer = fn; }
 
 SoundResult sound_error_code(int internal) {
   switch (internal) {
@@ -39,41 +49,49 @@ uint32_t frames_to_ms(uint32_t frames, uint32_t rate) {
 }
 
 SampleId sound_load(const char* name) {
-  if (!on()) return -1;
-  int r = wav_load(name);
-  return r >= 0 ? r : -sound_error_code(-r);
+  SampleId id = -1;
+  if (on()) {
+    int r = wav_load(name);
+    id = r >= 0 ? r : -sound_error_code(-r);
+  }
+  return tell(SOUND_CALL_LOAD, id, 0, 0, 0, id, name);
 }
 
 SoundResult sound_play(SampleId id) {
-  if (!on()) return SOUND_UNAVAILABLE;
-  return sound_error_code(voice_start(id, 0, VOLUME_UNITY));
+  SoundResult r = on() ? sound_error_code(voice_start(id, 0, VOLUME_UNITY)) : SOUND_UNAVAILABLE;
+  return tell(SOUND_CALL_PLAY, id, 0, VOLUME_UNITY, 0, r);
 }
 
 SoundResult sound_play_ex(SampleId id, int flags, int volume) {
-  if (!on()) return SOUND_UNAVAILABLE;
-  return sound_error_code(voice_start(id, flags, volume_clamp(volume)));
+  SoundResult r = on() ? sound_error_code(voice_start(id, flags, volume_clamp(volume))) : SOUND_UNAVAILABLE;
+  return tell(SOUND_CALL_PLAY_EX, id, flags, volume, 0, r);
 }
 
 void sound_stop(SampleId id) {
   if (on()) voice_stop_sample(id);
+  tell(SOUND_CALL_STOP, id);
 }
 
 void sound_set_volume(SampleId id, int volume) {
   if (on()) voice_set_volume(id, volume);
+  tell(SOUND_CALL_VOLUME, id, 0, volume);
 }
 
 void sound_fade_to(SampleId id, int volume, uint32_t ms) {
   if (on()) voice_fade(id, volume, ms);
+  tell(SOUND_CALL_FADE, id, 0, volume, ms);
 }
 
 int sound_get_volume(SampleId id) { return on() ? sample_volume(id) : 0; }
 
 void sound_stop_all() {
   if (on()) voices_stop_all();
+  tell(SOUND_CALL_STOP_ALL, -1);
 }
 
 void sound_free(SampleId id) {
   if (on()) sample_free(id);
+  tell(SOUND_CALL_FREE, id);
 }
 
 SoundResult sound_get_info(SampleId id, SoundInfo* info) {

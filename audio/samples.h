@@ -27,6 +27,33 @@ struct SoundInfo {
   int32_t duration;  // ms
 };
 
+// What a scene asked of the sample interface, handed to an observer (a test harness, a
+// statistics tool) after the call has been carried out.
+enum SoundCall : int {
+  SOUND_CALL_LOAD,      // name, result = the id or the negative code
+  SOUND_CALL_PLAY,      // id, result
+  SOUND_CALL_PLAY_EX,   // id, flags, volume, result
+  SOUND_CALL_STOP,      // id
+  SOUND_CALL_VOLUME,    // id, volume
+  SOUND_CALL_FADE,      // id, volume, ms
+  SOUND_CALL_STOP_ALL,  //
+  SOUND_CALL_FREE,      // id
+};
+
+struct SoundEvent {
+  SoundCall call;
+  SampleId id;
+  int flags;
+  int volume;
+  uint32_t ms;
+  const char* name;  // the file asked for (load only), valid during the call
+  int result;
+};
+
+typedef void (*SoundObserver)(const SoundEvent& event);
+// Installs the observer (none to remove it); it sees every call, also while sound is off.
+void sound_set_observer(SoundObserver observer);
+
 SoundResult sound_error_code(int internal);
 uint32_t frames_to_ms(uint32_t frames, uint32_t rate);
 
