@@ -36,12 +36,11 @@ void shutdown_all() {
   free_back_buffer();
 }
 
-int show_main(int argc, char** argv) {
-  parse_options(argc, argv, &program_options);
-  recording = program_options.recording;
+int show_start(int record) {
+  recording = record;
   if (!program_options.idle) set_idle_mode(0);
   std::srand(unsigned(std::time(nullptr)));
-  if (!alloc_back_buffer()) return 1;
+  if (!alloc_back_buffer()) return 0;
   set_video_mode(0x13);
   static uint8_t mode_palette[768];
   read_dac_palette(mode_palette);
@@ -53,18 +52,28 @@ int show_main(int argc, char** argv) {
   else
     sound_init();
   set_pre_present_hook(sound_pump);
+  return 1;
+}
+
+void show_begin_sequence() {
+  scene_set_end_callback(advance_scene);
+  scene_pos = 0;
+  scene_select(scene_order[0]);
+}
+
+int show_main(int argc, char** argv) {
+  parse_options(argc, argv, &program_options);
+  if (!show_start(program_options.recording)) return 1;
   if (recording) {
     if (program_options.time_limit != 0) {
       time_limit_set = 1;
-      recorder_set_time_limit(program_options.time_limit * 70, program_options.fade_length * 70);
+      recorder_set_time_limit(program_options.time_limit * CLOCK_TICKS_PER_SECOND,
+                              program_options.fade_length * CLOCK_TICKS_PER_SECOND);
     }
     recorder_result = recorder_open(program_options.output_path, program_options.recorder_flags);
     if (recorder_result != 0) quit_requested = 1;
   }
-
-  scene_set_end_callback(advance_scene);
-  scene_pos = 0;
-  scene_select(scene_order[0]);
+  show_begin_sequence();
 
   for (;;) {
     if (quit_requested) break;

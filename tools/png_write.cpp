@@ -7,13 +7,12 @@
 #include <cstdio>
 #include <vector>
 
-namespace {
-
-// 6-bit DAC value to 8 bits, the way the DAC's output spans the full range.
 uint8_t dac_to_8bit(uint8_t v) {
   v &= 63;
   return static_cast<uint8_t>((v << 2) | (v >> 4));
 }
+
+namespace {
 
 // Shared body: color_type is PNG_COLOR_TYPE_RGB or PNG_COLOR_TYPE_PALETTE;
 // row_bytes bytes per row are taken from data.

@@ -2,27 +2,13 @@
 // breath cue, and where the letters land in the frame.
 #include "scenes/scene13.h"
 
-#include "core/clock.h"
-#include "core/present.h"
-#include "gfx/palette.h"
-#include "platform/machine.h"
-
-#include <gtest/gtest.h>
-
+#include <array>
 #include <cstring>
 #include <set>
 
-namespace {
+#include "tests/scenes/scene_fixture.h"
 
-void boot() {
-  MachineConfig config{};
-  config.simulated = true;
-  machine_init(config);
-  alloc_back_buffer();
-  clock_start();  // no display: the palette never waits for a retrace
-}
-
-}  // namespace
+using Credits = scenetest::SceneTest;
 
 TEST(BuildDate, Table) {
   struct Case {
@@ -73,35 +59,53 @@ TEST(CreditsPage, PagesAndBrightness) {
   }
 }
 
-TEST(CreditsFrame, BreathStartsOnceOnTheFirstFrameAfter600ms) {
-  boot();
-  scene13_begin();
-  for (uint32_t elapsed : {0u, 2u, 40u}) {
-    scene13_frame(elapsed, 1, 0);
-    EXPECT_EQ(credits.breath_started, 0) << elapsed;
-  }
-  scene13_frame(43, 1, 0);  // a dropped frame skipped 42
-  EXPECT_EQ(credits.breath_started, 1);
-  credits.breath_started = 7;  // a second start would overwrite this
-  scene13_frame(45, 1, 0);
-  EXPECT_EQ(credits.breath_started, 7);
-  credits.breath_started = 1;
-  scene13_end();
+TEST_F(Credits, BreathPlaysOnceOnTheFirstFrameFrom600ms) {
+  start_scene(13);
+  run_through_end();
+  auto plays = sounds_of("audios\\souffle.wav", SOUND_CALL_PLAY_EX);
+  ASSERT_EQ(plays.size(), 1u) << "one breath";
+  EXPECT_EQ(plays[0].elapsed, 42u) << "the first frame at or after 600 ms";
+  EXPECT_EQ(plays[0].volume, 150);
+  EXPECT_EQ(plays[0].flags, 0) << "one shot, not looping";
+  EXPECT_EQ(plays[0].result, SOUND_OK);
+  EXPECT_EQ(sounds_of("audios\\souffle.wav", SOUND_CALL_FREE).size(), 1u);
 }
 
-TEST(CreditsFrame, LettersSitOnTheirCentredCellsInTheirColours) {
-  boot();
-  scene13_begin();
-  ASSERT_TRUE(credits.font_ready);
+TEST_F(Credits, BreathStartsOnlyOnceEvenWhenFramesAreDropped) {
+  start_scene(13);
+  run_to(40);
+  stall(3);  // the frame at 42 is never drawn
+  run_to(60);
+  auto plays = sounds_of("audios\\souffle.wav", SOUND_CALL_PLAY_EX);
+  ASSERT_EQ(plays.size(), 1u);
+  EXPECT_EQ(plays[0].elapsed, 44u);
+}
+
+TEST_F(Credits, WithoutItsDataTheCreditsStillPlayTheirPages) {
+  boot_with_data(empty_data_dir());
+  start_scene(13);
+  run_to(100);
+  int lit = 0;
+  for (int y = 92; y < 108; y++)
+    for (int x = 104; x < 216; x++) lit += at(x, y) != 0;
+  EXPECT_GT(lit, 100) << "the artist's name is drawn from the built-in title set";
+  run_through_end();
+  auto plays = sounds_of("audios\\souffle.wav", SOUND_CALL_PLAY_EX);
+  EXPECT_TRUE(plays.empty()) << "no breath without its file";
+}
+
+TEST_F(Credits, LettersSitOnTheirCentredCellsInTheirColours) {
+  start_scene(13);
   const uint32_t elapsed = 100;
   const uint32_t t = elapsed * 1000 / 70;
-  scene13_frame(elapsed, 1, 0);
+  run_to(elapsed);
+  ASSERT_TRUE(credits.font_ready);
   const int length = int(std::strlen(CREDITS_ARTIST));
   ASSERT_EQ(length, 7);
   EXPECT_EQ(credits_letter_colour(t, 3, 7), 64 + int((t * 53 / 1000 + 66) % 160));
   for (int y = 0; y < 200; y++) {
     for (int x = 0; x < 320; x++) {
-      uint8_t v = back_buffer[y * 320 + x];
+      uint8_t v = at(x, y);
       if (!v) continue;
       ASSERT_TRUE(y >= 92 && y < 108) << x << "," << y;
       int i = (x - 104) / 16;
@@ -113,21 +117,19 @@ TEST(CreditsFrame, LettersSitOnTheirCentredCellsInTheirColours) {
   std::set<int> cells;
   for (int y = 92; y < 108; y++)
     for (int x = 104; x < 216; x++)
-      if (back_buffer[y * 320 + x]) cells.insert((x - 104) / 16);
+      if (at(x, y)) cells.insert((x - 104) / 16);
   EXPECT_EQ(cells.size(), 7u);
-  scene13_end();
 }
 
-TEST(CreditsFrame, DateStandsAtTheBottomFrom88) {
-  boot();
-  scene13_begin();
-  scene13_frame(700, 1, 0);  // t = 10000: page 2
+TEST_F(Credits, DateStandsAtTheBottomFrom88InWhite) {
+  start_scene(13);
+  run_to(700);  // t = 10000: page 2 at full brightness
   int left = 320, right = -1;
   for (int y = 0; y < 200; y++)
     for (int x = 0; x < 320; x++)
-      if (back_buffer[y * 320 + x]) {
+      if (at(x, y)) {
         EXPECT_GE(y, 184);
-        EXPECT_EQ(back_buffer[y * 320 + x], 224);
+        EXPECT_EQ(at(x, y), 224);
         left = std::min(left, x);
         right = std::max(right, x);
       }
@@ -135,10 +137,16 @@ TEST(CreditsFrame, DateStandsAtTheBottomFrom88) {
   EXPECT_LT(left, 96);  // the first digit's cell starts at 88
   EXPECT_LT(right, 88 + 144);
   EXPECT_GE(right, 88 + 136);
-  // The palette of that frame is the credits palette at the page's brightness.
-  int page, brightness;
-  credits_page(10000, &page, &brightness);
-  EXPECT_EQ(brightness, 256);
-  EXPECT_EQ(palette_current()[224 * 3], 63);
-  scene13_end();
+  EXPECT_EQ(entry(224), (scenetest::Rgb{63, 63, 63})) << "white as shown: the page is at full brightness";
+}
+
+TEST_F(Credits, PagesFadeThroughThePaletteAsShown) {
+  start_scene(13);
+  run_to(10);  // t = 142: page 0 fading in, brightness 121
+  scenetest::Rgb red = entry(64);
+  EXPECT_EQ(red[0], 63 * 121 >> 8);
+  run_to(322);  // t = 4600: page 1 at brightness 0
+  EXPECT_EQ(entry(224), (scenetest::Rgb{0, 0, 0}));
+  run_to(400);
+  EXPECT_EQ(entry(224), (scenetest::Rgb{63, 63, 63}));
 }

@@ -1,0 +1,165 @@
+// The scene test fixture (see scene_fixture.h).
+#include "tests/scenes/scene_fixture.h"
+
+#include <malloc.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cstring>
+
+#include "core/clock.h"
+#include "core/scene_services.h"
+#include "core/sequencer.h"
+#include "tools/show_runner.h"
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define SCENE_FIXTURE_ASAN 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define SCENE_FIXTURE_ASAN 1
+#endif
+#ifdef SCENE_FIXTURE_ASAN
+#include <sanitizer/allocator_interface.h>
+#endif
+
+namespace scenetest {
+
+namespace {
+
+constexpr size_t LOG_CAPACITY = 1 << 16;
+
+std::vector<SoundRecord> log;
+char loaded_from[32][40];  // the file each sample slot was last loaded from
+
+void observe(const SoundEvent& e) {
+  if (log.size() >= LOG_CAPACITY) return;  // never allocate while a scene runs
+  SoundRecord r{};
+  r.scene = int(current_scene) + 1;
+  r.elapsed = ticks_between(scene_start_tick, clock_now());
+  r.call = e.call;
+  r.id = e.id;
+  r.flags = e.flags;
+  r.volume = e.volume;
+  r.ms = e.ms;
+  r.result = e.result;
+  if (e.call == SOUND_CALL_LOAD && e.id >= 0 && e.id < 32 && e.name) {
+    std::strncpy(loaded_from[e.id], e.name, sizeof loaded_from[e.id] - 1);
+    loaded_from[e.id][sizeof loaded_from[e.id] - 1] = 0;
+  }
+  if (e.call == SOUND_CALL_LOAD && e.name)
+    std::strncpy(r.file, e.name, sizeof r.file - 1);
+  else if (e.id >= 0 && e.id < 32)
+    std::strncpy(r.file, loaded_from[e.id], sizeof r.file - 1);
+  log.push_back(r);
+}
+
+}  // namespace
+
+size_t heap_in_use() {
+#ifdef SCENE_FIXTURE_ASAN
+  return __sanitizer_get_current_allocated_bytes();
+#else
+  struct mallinfo2 m = mallinfo2();
+  return m.uordblks + m.hblkhd;
+#endif
+}
+
+void SceneTest::SetUp() {
+  log.clear();
+  log.reserve(LOG_CAPACITY);
+  std::memset(loaded_from, 0, sizeof loaded_from);
+  sound_set_observer(observe);
+  boot_with_data(DEMO_BUILD_DIR);
+}
+
+void SceneTest::TearDown() {
+  scene_stop_all();
+  scene_end_common();  // fonts, the click and the snapshots do not outlive the test
+  runner_shutdown();
+  sound_set_observer(nullptr);
+}
+
+void SceneTest::boot_with_data(const std::string& dir) {
+  if (runner.booted) {
+    scene_stop_all();
+    scene_end_common();
+  }
+  ASSERT_TRUE(runner_boot(dir.c_str())) << "the show did not start";
+}
+
+std::string SceneTest::empty_data_dir() {
+  const char* tmp = std::getenv("TMPDIR");
+  std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+  for (char& c : name)
+    if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+  std::string dir =
+      std::string(tmp && *tmp ? tmp : "/tmp") + "/scene_fixture_" + std::to_string(getpid()) + "_" + name;
+  mkdir(dir.c_str(), 0700);
+  return dir;
+}
+
+void SceneTest::start_scene(int number) { runner_select_scene(number - 1); }
+
+void SceneTest::start_show() { runner_select_show(); }
+
+int SceneTest::scene() const { return int(current_scene) + 1; }
+
+uint32_t SceneTest::elapsed() const { return ticks_between(scene_start_tick, clock_now()); }
+
+void SceneTest::pass() { runner_pass(); }
+
+void SceneTest::run_to(uint32_t e) {
+  int s = current_scene;
+  while (current_scene == s && elapsed() <= e && runner_pass()) {}
+}
+
+void SceneTest::run_through_end() {
+  int s = current_scene;
+  do {
+    if (!runner_pass()) break;
+  } while (scene_driver_states[s].started);
+}
+
+void SceneTest::stall(uint32_t ticks) {
+  for (uint32_t i = 0; i < ticks; i++) clock_step();
+}
+
+const uint8_t* SceneTest::frame() const { return runner.frame; }
+
+const uint8_t* SceneTest::palette() const { return runner.palette; }
+
+uint8_t SceneTest::at(int x, int y) const { return runner.frame[y * 320 + x]; }
+
+Rgb SceneTest::entry(int index) const {
+  const uint8_t* c = runner.palette + index * 3;
+  return {c[0], c[1], c[2]};
+}
+
+Rgb SceneTest::shown(int x, int y) const { return entry(at(x, y)); }
+
+int SceneTest::count(uint8_t index, int x0, int y0, int x1, int y1) const {
+  int n = 0;
+  for (int y = y0; y <= y1; y++)
+    for (int x = x0; x <= x1; x++) n += at(x, y) == index;
+  return n;
+}
+
+const std::vector<SoundRecord>& SceneTest::sounds() const { return log; }
+
+std::vector<SoundRecord> SceneTest::sounds_of(const char* file, SoundCall call) const {
+  std::vector<SoundRecord> out;
+  for (const SoundRecord& r : log)
+    if (r.call == call && std::strcmp(r.file, file) == 0) out.push_back(r);
+  return out;
+}
+
+void SceneTest::clear_sounds() { log.clear(); }
+
+int SceneTest::snapshot(int slot, const uint8_t** f, const uint8_t** p) const {
+  return snapshot_get(slot, f, p);
+}
+
+}  // namespace scenetest

@@ -1,0 +1,80 @@
+// The scene test fixture: the simulated PC booted as a headless recording boots it, the real
+// sequencer and driver step run pass by pass from the start of a scene (or of the show), and
+// what a test reads afterwards: the recorded frame and its palette as shown (after every fade),
+// each call the scenes made on the sample interface with the scene and tick it came at (the
+// calls still reach the mixer: observed, not mocked), and the snapshot slots.
+// Leans on the show runner (tools/show_runner.h) and GoogleTest.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "audio/samples.h"
+
+namespace scenetest {
+
+// One call on the sample interface.
+struct SoundRecord {
+  int scene;         // 1..13, the scene current when the call was made
+  uint32_t elapsed;  // its elapsed ticks then (0 during the begin step)
+  SoundCall call;
+  SampleId id;
+  char file[40];  // the file the id was loaded from ("" when unknown or not loaded)
+  int flags;
+  int volume;
+  uint32_t ms;
+  int result;
+};
+
+using Rgb = std::array<int, 3>;  // 6-bit DAC components as shown
+
+// Heap bytes in use by the process (the sanitizers' count in a sanitized build).
+size_t heap_in_use();
+
+class SceneTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  // Boots again, with the data files looked up in dir (an empty folder: every file missing).
+  void boot_with_data(const std::string& dir);
+  // An empty folder of this test's own, for boot_with_data.
+  std::string empty_data_dir();
+
+  void start_scene(int number);  // 1..13, its drivers idle, as if the sequence had reached it
+  void start_show();             // the first scene, as the program starts the show
+  int scene() const;             // the current scene, 1..13
+  uint32_t elapsed() const;      // elapsed ticks of the current scene at the next pass
+  void pass();                   // one main-loop pass
+  // Passes of the current scene up to and including the one at elapsed e; stops early when the
+  // scene ends.
+  void run_to(uint32_t e);
+  // Passes until the current scene has ended (its end step has run).
+  void run_through_end();
+  // The clock moves on by ticks without a pass, as when a live show falls behind.
+  void stall(uint32_t ticks);
+
+  // The frame the last pass recorded, and its palette as shown.
+  const uint8_t* frame() const;
+  const uint8_t* palette() const;
+  uint8_t at(int x, int y) const;
+  Rgb shown(int x, int y) const;  // the colour of pixel (x, y)
+  Rgb entry(int index) const;     // the colour of a palette entry as shown
+  // Pixels of the frame holding the index, in the rectangle x0..x1, y0..y1 (inclusive).
+  int count(uint8_t index, int x0 = 0, int y0 = 0, int x1 = 319, int y1 = 199) const;
+
+  // Every call on the sample interface since the fixture booted, in order.
+  const std::vector<SoundRecord>& sounds() const;
+  // The calls of one kind on the samples of one file (its DOS name, e.g. "audios\\vent.wav").
+  std::vector<SoundRecord> sounds_of(const char* file, SoundCall call) const;
+  void clear_sounds();
+
+  // 1 with the slot's frame and palette, as snapshot_get.
+  int snapshot(int slot, const uint8_t** frame, const uint8_t** palette) const;
+};
+
+}  // namespace scenetest

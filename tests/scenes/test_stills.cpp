@@ -1,0 +1,94 @@
+// The stills tool against the recording: two whole-show recordings by the same build are
+// byte-identical and report every frame, and each picture of a stills contact sheet equals,
+// pixel for pixel, the frame ffmpeg decodes from the recording at the same pass (both sides
+// decoded by ffmpeg: the PNG and the AVI).
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+#include <vector>
+
+#include "core/sequencer.h"
+#include "tools/show_runner.h"
+
+namespace {
+
+std::string slurp(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+std::vector<uint8_t> decode(const std::string& command) {
+  std::vector<uint8_t> out;
+  FILE* pipe = popen(command.c_str(), "r");
+  if (!pipe) return out;
+  uint8_t buffer[65536];
+  size_t n;
+  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.insert(out.end(), buffer, buffer + n);
+  if (pclose(pipe) != 0) out.clear();
+  return out;
+}
+
+}  // namespace
+
+TEST(Stills, EqualTheFramesOfARecordingAtTheSamePasses) {
+  if (std::system("command -v ffmpeg >/dev/null 2>&1") != 0) GTEST_SKIP() << "ffmpeg not installed";
+  const std::string dir = testing::TempDir() + "stills_test";
+  ASSERT_EQ(std::system(("rm -rf " + dir + " && mkdir -p " + dir).c_str()), 0);
+
+  // Two recordings at once, to see that nothing of the run (time, scheduling) reaches the file.
+  const std::string demo = "DEMO_VIDEO=none DEMO_AUDIO=none " DEMO_BUILD_DIR "/demo /REC ";
+  std::string both = "cd " + dir + " && (" + demo + "a.avi /FAST </dev/null >a.txt & " + demo +
+                     "b.avi /FAST </dev/null >b.txt; wait)";
+  ASSERT_EQ(std::system(both.c_str()), 0);
+  EXPECT_EQ(slurp(dir + "/a.txt"), "Enregistrement a.avi : termine\n24975 images, 356,78 s\n");
+  EXPECT_EQ(slurp(dir + "/b.txt"), "Enregistrement b.avi : termine\n24975 images, 356,78 s\n");
+  std::string a = slurp(dir + "/a.avi");
+  ASSERT_GT(a.size(), 100000u);
+  EXPECT_TRUE(a == slurp(dir + "/b.avi")) << "two recordings of the same build differ";
+
+  // Passes in every scene: a drawn frame, a pass that draws nothing (odd elapsed in a scene that
+  // draws every second tick), the first pass and the last.
+  ASSERT_EQ(runner_show_passes(), 24975u);
+  std::vector<uint32_t> passes = {0};
+  for (int s = 0; s < SCENE_COUNT; s++) {
+    uint32_t first = runner_scene_first_pass(s), d = scene_timing_of(s).duration;
+    passes.push_back(first + d / 3 / 2 * 2);
+    passes.push_back(first + 2 * d / 3 / 2 * 2 + 1);
+  }
+  passes.push_back(24974);
+  std::string list;
+  for (uint32_t p : passes) list += " " + std::to_string(p);
+  const std::string sheet = dir + "/sheet.png";
+  ASSERT_EQ(std::system((DEMO_BUILD_DIR "/tools/stills --columns 4 " + sheet + list).c_str()), 0);
+
+  std::vector<uint8_t> png = decode("ffmpeg -v error -i " + sheet + " -f rawvideo -pix_fmt rgb24 -");
+  const int columns = 4, rows = int(passes.size() + 3) / 4, width = columns * 320, tile_height = 212;
+  ASSERT_EQ(png.size(), size_t(width) * rows * tile_height * 3) << "the sheet's size";
+
+  std::string select;
+  for (uint32_t p : passes)
+    select += (select.empty() ? "" : "+") + std::string("eq(n\\,") + std::to_string(p) + ")";
+  std::vector<uint8_t> frames = decode("ffmpeg -v error -i " + dir + "/a.avi -vf \"select='" + select +
+                                       "'\" -vsync 0 -f rawvideo -pix_fmt rgb24 -");
+  ASSERT_EQ(frames.size(), passes.size() * 64000u * 3u) << "ffmpeg gave every selected frame";
+
+  size_t lit = 0;
+  for (uint8_t v : frames) lit += v != 0;
+  EXPECT_GT(lit, 0u) << "the compared frames are not all black";
+  for (size_t k = 0; k < passes.size(); k++) {
+    int x0 = int(k % columns) * 320, y0 = int(k / columns) * tile_height;
+    int differing = 0;
+    for (int y = 0; y < 200; y++)
+      for (int x = 0; x < 320 * 3; x++)
+        differing += png[(size_t(y0 + y) * width + x0) * 3 + x] != frames[k * 192000 + size_t(y) * 960 + x];
+    EXPECT_EQ(differing, 0) << "pass " << passes[k];
+  }
+  std::system(("rm -rf " + dir).c_str());
+}

@@ -1,0 +1,15 @@
+# stills: PNG contact sheets of chosen passes of the show, pixel for pixel the recorded frames.
+add_executable(stills ${CMAKE_CURRENT_LIST_DIR}/stills.cpp)
+target_link_libraries(stills PRIVATE demo_runner demo_png)
+target_compile_definitions(stills PRIVATE DEMO_DATA_DIR="${DEMO_OUTPUT_DIR}")
+add_dependencies(stills demo_data)
+
+# docs/scenes.png, the contact sheet in the README: the stills each scene's CMake fragment
+# lists in the global property DEMO_STILLS (as S:E, scene S at E ticks).
+# cmake --build build --target docs_stills
+get_property(demo_stills GLOBAL PROPERTY DEMO_STILLS)
+add_custom_target(docs_stills
+  COMMAND stills --columns 4 ${CMAKE_SOURCE_DIR}/docs/scenes.png ${demo_stills}
+  DEPENDS stills
+  COMMENT "Writing the scenes' contact sheet into docs/scenes.png"
+  VERBATIM)
