@@ -9,6 +9,8 @@
 #include "platform/host_audio.h"
 #include "platform/machine.h"
 #include "platform/sb16.h"
+#include "tests/support/temp_files.h"
+#include "tests/support/wav_file.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -17,8 +19,6 @@
 #include <ctime>
 #include <string>
 #include <vector>
-
-#include <unistd.h>
 
 namespace {
 
@@ -29,32 +29,10 @@ int16_t sample_value(int i) {
   return int16_t(v == 0 ? 1 : v);
 }
 
-void put16(FILE* f, uint32_t v) {
-  std::fputc(int(v & 0xFF), f);
-  std::fputc(int((v >> 8) & 0xFF), f);
-}
-void put32(FILE* f, uint32_t v) {
-  put16(f, v & 0xFFFF);
-  put16(f, v >> 16);
-}
-
 bool write_sample(const std::string& path) {
-  FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) return false;
-  std::fwrite("RIFF", 1, 4, f);
-  put32(f, 36 + SAMPLE_FRAMES * 2);
-  std::fwrite("WAVEfmt ", 1, 8, f);
-  put32(f, 16);
-  put16(f, 1);
-  put16(f, 1);
-  put32(f, 22050);
-  put32(f, 44100);
-  put16(f, 2);
-  put16(f, 16);
-  std::fwrite("data", 1, 4, f);
-  put32(f, SAMPLE_FRAMES * 2);
-  for (int i = 0; i < SAMPLE_FRAMES; ++i) put16(f, uint16_t(sample_value(i)));
-  return std::fclose(f) == 0;
+  std::vector<int16_t> samples(SAMPLE_FRAMES);
+  for (int i = 0; i < SAMPLE_FRAMES; ++i) samples[size_t(i)] = sample_value(i);
+  return write_wav(path, WavShape{}, pcm16(samples));
 }
 
 void sleep_until(const timespec& t) {
@@ -97,10 +75,7 @@ long count_breaks(const std::string& path, long* frames) {
 int main(int argc, char** argv) {
   int seconds = argc > 1 ? std::atoi(argv[1]) : 10;
   int interval_ms = argc > 2 ? std::atoi(argv[2]) : 14;
-  std::string dir = "/tmp/mixer_live_" + std::to_string(getpid());
-  std::string mk = "mkdir -p " + dir;
-  if (std::system(mk.c_str()) != 0) return 1;
-  std::string out = dir + "/card.wav";
+  std::string out = test_temp_path("card.wav");
   if (!std::getenv("DEMO_AUDIO")) setenv("DEMO_AUDIO", out.c_str(), 1);
   int output = host_audio_open();
   MachineConfig config{};
@@ -113,7 +88,7 @@ int main(int argc, char** argv) {
     std::printf("sound_init: %d\n", r);
     return 1;
   }
-  std::string in = dir + "/loop.wav";
+  std::string in = test_temp_path("loop.wav");
   if (!write_sample(in)) return 1;
   SampleId id = sound_load(in.c_str());
   if (id < 0 || sound_play_ex(id, SOUND_FLAG_LOOP, 256) != SOUND_OK) return 1;
@@ -143,12 +118,9 @@ int main(int argc, char** argv) {
     long frames = 0;
     long breaks = count_breaks(out, &frames);
     std::printf("file frames %ld\nstream breaks %ld\n", frames, breaks);
-    std::remove(out.c_str());
   } else if (output == HOST_AUDIO_DEVICE) {
     std::printf("device underruns %u\ndevice drops %u\ndevice fill %d\ntrim %d ppm\n", host.underruns,
                 host.dropped, host.fill, host.correction_ppm);
   }
-  std::remove(in.c_str());
-  rmdir(dir.c_str());
   return 0;
 }

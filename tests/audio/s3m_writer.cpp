@@ -2,7 +2,8 @@
 // sample data and packed patterns on 16-byte boundaries, as the format requires.
 #include "tests/audio/s3m_writer.h"
 
-#include <cstdio>
+#include "tests/support/temp_files.h"
+
 #include <cstring>
 
 S3mModule::S3mModule() {
@@ -131,13 +132,7 @@ std::vector<uint8_t> s3m_build(const S3mModule& m) {
 }
 
 std::string s3m_write_bytes(const std::vector<uint8_t>& bytes, const std::string& name) {
-  std::string path = std::string(DEMO_BUILD_DIR) + "/" + name;
-  FILE* f = std::fopen(path.c_str(), "wb");
-  if (f) {
-    std::fwrite(bytes.data(), 1, bytes.size(), f);
-    std::fclose(f);
-  }
-  return path;
+  return test_temp_file(name, bytes);
 }
 
 std::string s3m_write(const S3mModule& m, const std::string& name) {

@@ -1,6 +1,7 @@
 // A compact S3M writer for tests: builds small Scream Tracker 3 modules in memory (header,
 // channel settings, orders, instruments with their sample data, packed patterns) and writes
-// them to temporary files, so each test can make the module that shows its case.
+// them to temporary files (tests/support/temp_files), so each test can make the module that
+// shows its case.
 #pragma once
 
 #include <cstdint>
@@ -55,6 +56,6 @@ S3mSample s3m_square(uint32_t length, uint32_t period, bool loop);
 S3mSample s3m_constant(uint32_t length, uint8_t value, bool loop);
 
 std::vector<uint8_t> s3m_build(const S3mModule& m);
-// Writes the module to a file in the build tree and returns its path.
+// Writes the module to a file in the process's scratch folder and returns its path.
 std::string s3m_write(const S3mModule& m, const std::string& name);
 std::string s3m_write_bytes(const std::vector<uint8_t>& bytes, const std::string& name);

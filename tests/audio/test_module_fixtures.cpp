@@ -17,6 +17,7 @@
 #include "audio/module_internal.h"
 #include "tests/audio/module_wav.h"
 #include "tests/audio/s3m_writer.h"
+#include "tests/support/temp_files.h"
 
 static std::string fixture_dir() { return std::string(DEMO_SHARED_DIR) + "/fixtures/s3m"; }
 
@@ -159,7 +160,7 @@ TEST(ModuleFixtures, SoundsLikeTheReferencePlayer) {
   std::printf("%-46s %7s %8s %6s %6s %6s  %s\n", "file", "corr", "dB", "expect", "wins", "loud", "note");
   for (const std::string& n : names) {
     std::string path = fixture_dir() + "/" + n;
-    std::string out = std::string(DEMO_BUILD_DIR) + "/module_ref_" + n + ".wav";
+    std::string out = test_temp_path("module_ref_" + n + ".wav");
     std::vector<int16_t> ref = openmpt_render_file(path, 10, out);
     ASSERT_FALSE(ref.empty()) << n;
     // openmpt123 fades the last 100 ms out when the song ends before 10 s: leave them out.

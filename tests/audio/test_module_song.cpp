@@ -7,6 +7,7 @@
 
 #include "audio/mixer.h"
 #include "tests/audio/module_test_util.h"
+#include "tests/support/temp_files.h"
 
 TEST(ModuleSong, HeaderDefaultsAndLimits) {
   struct Case {
@@ -186,7 +187,7 @@ TEST(ModuleSong, TempoAndGlobalVolumeCommands) {
 
 TEST(ModuleSong, ReaderResults) {
   module_init(22050);
-  EXPECT_EQ(module_read((std::string(DEMO_BUILD_DIR) + "/no_such_module.s3m").c_str()), 1);
+  EXPECT_EQ(module_read(test_temp_path("no_such_module.s3m").c_str()), 1);
   std::vector<uint8_t> text(200, 'x');
   EXPECT_EQ(module_read(s3m_write_bytes(text, "module_text.s3m").c_str()), 3);
   std::vector<uint8_t> good = s3m_build(S3mModule());
@@ -270,7 +271,7 @@ TEST(ModuleSong, PublicCallsFollowTheSoundState) {
 
   sound_init_for_recording();
   ASSERT_TRUE(sound_enabled());
-  EXPECT_EQ(module_load((std::string(DEMO_BUILD_DIR) + "/no_such_module.s3m").c_str()), 3);
+  EXPECT_EQ(module_load(test_temp_path("no_such_module.s3m").c_str()), 3);
   EXPECT_EQ(module_load(s3m_write_bytes(std::vector<uint8_t>(100, 'x'), "module_text2.s3m").c_str()), 4);
   EXPECT_EQ(module_load(path.c_str()), 0);
   EXPECT_EQ(module_is_playing(), 0);  // loaded paused

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/host_audio.h"
+#include "tests/support/temp_files.h"
 
 #include <SDL.h>
 
@@ -14,12 +15,10 @@
 #include <thread>
 #include <vector>
 
-#include <unistd.h>
-
 namespace {
 
 TEST(HostAudioDevice, DiskDriverPlaysTheRing) {
-  std::string raw = "/tmp/sound_test_device_" + std::to_string(getpid()) + ".raw";
+  std::string raw = test_temp_path("device.raw");
   setenv("SDL_AUDIODRIVER", "disk", 1);
   setenv("SDL_DISKAUDIOFILE", raw.c_str(), 1);
   unsetenv("DEMO_AUDIO");

@@ -10,6 +10,8 @@
 #include "platform/dma.h"
 #include "platform/sb16.h"
 #include "tests/audio/sound_support.h"
+#include "tests/support/temp_files.h"
+#include "tests/support/wav_file.h"
 
 #include <cstdio>
 #include <string>
@@ -47,7 +49,7 @@ class SoundLive : public ::testing::TestWithParam<LiveCase> {};
 
 TEST_P(SoundLive, CardPlaysExactlyWhatTheMixerMade) {
   const LiveCase& c = GetParam();
-  std::string out = temp_path(std::string("card") + std::to_string(c.bits) + ".wav");
+  std::string out = test_temp_path(std::string("card") + std::to_string(c.bits) + ".wav");
   setenv("DEMO_AUDIO", out.c_str(), 1);
   ASSERT_EQ(host_audio_open(), HOST_AUDIO_FILE);
   start_machine(c.blaster, true);
@@ -56,7 +58,7 @@ TEST_P(SoundLive, CardPlaysExactlyWhatTheMixerMade) {
 
   std::vector<int16_t> data(SAMPLE_FRAMES);
   for (int i = 0; i < SAMPLE_FRAMES; ++i) data[size_t(i)] = sample_value(i);
-  SampleId id = sound_load(write_file("live.wav", make_wav(WavSpec{}, pcm16(data))).c_str());
+  SampleId id = sound_load(test_temp_file("live.wav", wav_bytes(WavShape{}, pcm16(data))).c_str());
   ASSERT_GE(id, 0);
   ASSERT_EQ(sound_play_ex(id, SOUND_FLAG_LOOP, 256), SOUND_OK);
 
@@ -98,7 +100,7 @@ TEST_P(SoundLive, CardPlaysExactlyWhatTheMixerMade) {
 // Recording with a card: the recorder pulls 315 frames per tick with sound_render, and the
 // card echoes exactly those frames.
 TEST(SoundLiveRecording, CardEchoesTheRenderedFrames) {
-  std::string out = temp_path("echo.wav");
+  std::string out = test_temp_path("echo.wav");
   setenv("DEMO_AUDIO", out.c_str(), 1);
   ASSERT_EQ(host_audio_open(), HOST_AUDIO_FILE);
   start_machine(nullptr, true);
@@ -106,7 +108,7 @@ TEST(SoundLiveRecording, CardEchoesTheRenderedFrames) {
   ASSERT_TRUE(sound_live_card_recording());
   std::vector<int16_t> data(SAMPLE_FRAMES);
   for (int i = 0; i < SAMPLE_FRAMES; ++i) data[size_t(i)] = sample_value(i);
-  SampleId id = sound_load(write_file("echo_in.wav", make_wav(WavSpec{}, pcm16(data))).c_str());
+  SampleId id = sound_load(test_temp_file("echo_in.wav", wav_bytes(WavShape{}, pcm16(data))).c_str());
   ASSERT_GE(id, 0);
   ASSERT_EQ(sound_play_ex(id, SOUND_FLAG_LOOP, 200), SOUND_OK);
 

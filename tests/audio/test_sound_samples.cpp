@@ -5,6 +5,8 @@
 #include "audio/mixer.h"
 #include "audio/samples.h"
 #include "tests/audio/sound_support.h"
+#include "tests/support/temp_files.h"
+#include "tests/support/wav_file.h"
 
 #include <vector>
 
@@ -13,10 +15,10 @@ using namespace sound_test;
 namespace {
 
 std::string wav_of(const char* name, uint32_t frames, uint32_t rate) {
-  WavSpec shape;
+  WavShape shape;
   shape.rate = rate;
   std::vector<int16_t> data(frames, 1000);
-  return write_file(name, make_wav(shape, pcm16(data)));
+  return test_temp_file(name, wav_bytes(shape, pcm16(data)));
 }
 
 TEST(SoundSamples, ErrorCodeTable) {
@@ -68,8 +70,8 @@ class SoundOn : public ::testing::Test {
 };
 
 TEST_F(SoundOn, LoadCodes) {
-  EXPECT_EQ(sound_load(temp_path("nothing.wav").c_str()), -SOUND_CANNOT_OPEN);
-  EXPECT_EQ(sound_load(write_file("text.wav", {'t', 'e', 'x', 't', '\n'}).c_str()), -SOUND_BAD_FORMAT);
+  EXPECT_EQ(sound_load(test_temp_path("nothing.wav").c_str()), -SOUND_CANNOT_OPEN);
+  EXPECT_EQ(sound_load(test_temp_file("text.wav", {'t', 'e', 'x', 't', '\n'}).c_str()), -SOUND_BAD_FORMAT);
   std::string path = wav_of("one.wav", 10, 22050);
   for (int i = 0; i < 32; ++i) ASSERT_EQ(sound_load(path.c_str()), i);
   EXPECT_EQ(sound_load(path.c_str()), -SOUND_NO_SLOT);

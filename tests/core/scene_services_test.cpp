@@ -1,6 +1,6 @@
 // Scene runtime services: the fade curve, the common set-up and tear-down (what they load,
 // seed and free) and the snapshot slots. Runs on a simulated PC with the mixer alone and a
-// key-click WAV made here.
+// key-click WAV made here, in a folder of the test's own.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -8,6 +8,7 @@
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 #include "audio/mixer.h"
 #include "core/present.h"
@@ -16,6 +17,8 @@
 #include "gfx/font.h"
 #include "gfx/palette.h"
 #include "platform/machine.h"
+#include "tests/support/temp_files.h"
+#include "tests/support/wav_file.h"
 
 namespace {
 
@@ -31,31 +34,10 @@ TEST(SceneServices, FadeLevel) {
 }
 
 // A 16-bit mono PCM WAV of a few samples.
-void write_click(const std::string& path) {
-  const uint32_t frames = 64, data = frames * 2;
-  uint8_t h[44];
-  auto p32 = [&](int at, uint32_t v) { std::memcpy(h + at, &v, 4); };
-  auto p16 = [&](int at, uint16_t v) { std::memcpy(h + at, &v, 2); };
-  std::memcpy(h, "RIFF", 4);
-  p32(4, 36 + data);
-  std::memcpy(h + 8, "WAVEfmt ", 8);
-  p32(16, 16);
-  p16(20, 1);
-  p16(22, 1);
-  p32(24, 22050);
-  p32(28, 44100);
-  p16(32, 2);
-  p16(34, 16);
-  std::memcpy(h + 36, "data", 4);
-  p32(40, data);
-  FILE* f = std::fopen(path.c_str(), "wb");
-  ASSERT_NE(f, nullptr);
-  std::fwrite(h, 1, 44, f);
-  for (uint32_t i = 0; i < frames; i++) {
-    int16_t s = (int16_t)((i & 8) ? 8000 : -8000);
-    std::fwrite(&s, 2, 1, f);
-  }
-  std::fclose(f);
+std::vector<uint8_t> click() {
+  std::vector<int16_t> samples(64);
+  for (size_t i = 0; i < samples.size(); i++) samples[i] = int16_t((i & 8) ? 8000 : -8000);
+  return pcm16(samples);
 }
 
 class SceneServicesRun : public ::testing::Test {
@@ -70,11 +52,10 @@ class SceneServicesRun : public ::testing::Test {
     sound_init_for_recording();  // no card: the mixer runs alone, samples load
     ASSERT_EQ(alloc_back_buffer(), 1);
     ASSERT_NE(getcwd(old_cwd, sizeof old_cwd), nullptr);
-    char tmpl[] = "/tmp/scene_services_XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir = tmpl;
+    dir = test_temp_path(::testing::UnitTest::GetInstance()->current_test_info()->name());
+    ASSERT_EQ(mkdir(dir.c_str(), 0755), 0);
     ASSERT_EQ(mkdir((dir + "/audios").c_str(), 0755), 0);
-    write_click(dir + "/audios/touche.wav");
+    ASSERT_TRUE(write_wav(dir + "/audios/touche.wav", WavShape{}, click()));
     ASSERT_EQ(chdir(dir.c_str()), 0);
   }
   void TearDown() override {

@@ -9,6 +9,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "tests/support/temp_files.h"
+
 namespace {
 
 std::string slurp(const std::string& path) {
@@ -28,9 +30,8 @@ struct Run {
 class Program : public ::testing::TestWithParam<Run> {};
 
 TEST_P(Program, HeadlessEndsOnEscByte) {
-  std::string dir = testing::TempDir();
-  std::string tag = std::to_string(getpid());
-  std::string out = dir + "/demo_stdout" + tag + ".txt", err = dir + "/demo_stderr" + tag + ".txt";
+  std::string dir = test_temp_dir();
+  std::string out = test_temp_path("demo_stdout.txt"), err = test_temp_path("demo_stderr.txt");
   std::string command = "cd " + dir + " && " + GetParam().environment +
                         " timeout 60 " DEMO_BUILD_DIR "/demo " + GetParam().words + " >" + out + " 2>" + err;
   FILE* pipe = popen(command.c_str(), "w");
@@ -65,9 +66,9 @@ TEST(ProgramRecording, ReportLines) {
       {"/rec nodir/x.avi", "Enregistrement nodir/x.avi : impossible de creer le fichier\n0 images, 0,00 s\n",
        1},
   };
-  std::string dir = testing::TempDir();
+  std::string dir = test_temp_dir();
   for (const Case& c : cases) {
-    std::string out = dir + "/report.txt";
+    std::string out = test_temp_path("report.txt");
     std::string command = "cd " + dir +
                           " && DEMO_VIDEO=none DEMO_AUDIO=none timeout 120 " DEMO_BUILD_DIR "/demo " +
                           c.words + " </dev/null >" + out;

@@ -1,13 +1,14 @@
 // Generator runs, file reading and an independent WAV parser for the tests.
 #include "tests/data/data_files.h"
 
+#include "tests/support/temp_files.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -45,8 +46,7 @@ std::vector<uint8_t> data_read(const std::string& path) {
 
 std::string data_generate(const char* tag) {
   static int counter = 0;
-  fs::path dir = fs::temp_directory_path() /
-                 ("demo_data_" + std::to_string(::getpid()) + "_" + tag + "_" + std::to_string(counter++));
+  fs::path dir = test_temp_path(std::string("data_") + tag + "_" + std::to_string(counter++));
   fs::remove_all(dir);
   fs::create_directories(dir);
   std::string command = std::string("\"") + GEN_DATA_EXE + "\" \"" + dir.string() + "\"";

@@ -4,12 +4,12 @@
 
 #include <cstdio>
 #include <string>
-#include <unistd.h>
 
 #include "engine/camera.h"
 #include "engine/texture.h"
 #include "engine/texture_blocks.h"
 #include "engine_fixture.h"
+#include "tests/support/temp_files.h"
 
 namespace {
 
@@ -20,10 +20,6 @@ void fill_pattern(Texture* t, uint32_t salt) {
 }
 
 void fill_back_buffer(uint8_t v) { std::memset(back_buffer, v, SCREEN_BYTES); }
-
-std::string temp_path(const char* name) {
-  return std::string("/tmp/engine_test_") + std::to_string(getpid()) + "_" + name;
-}
 
 TEST(Texture, BorderModeFillsOrKeepsOutside) {
   need_back_buffer();
@@ -395,7 +391,7 @@ TEST(Texture, LoadResults) {
   Texture t;
   EXPECT_EQ(texture_load(&t, "/nonexistent/dir/none.raw", 4, 4), 2);
   EXPECT_EQ(t.pixels, nullptr);
-  std::string path = temp_path("tex.raw");
+  std::string path = test_temp_path("tex.raw");
   FILE* f = std::fopen(path.c_str(), "wb");
   ASSERT_NE(f, nullptr);
   for (int i = 0; i < 15; i++) std::fputc(i + 1, f);

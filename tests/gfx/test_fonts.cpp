@@ -14,6 +14,7 @@
 #include "gfx/font.h"
 #include "gfx/font_glyphs.h"
 #include "platform/pc.h"
+#include "tests/support/temp_files.h"
 
 namespace {
 
@@ -379,19 +380,9 @@ BitmapFont sheet_font(const char* path) {
   return BitmapFont{path, 320, 192, 32, 32, 10, 32, 91, 127, nullptr};
 }
 
-std::string temp_path(const char* name) { return std::string(::testing::TempDir()) + name; }
-
-void write_file(const std::string& path, const std::vector<uint8_t>& bytes, size_t n) {
-  std::FILE* f = std::fopen(path.c_str(), "wb");
-  ASSERT_NE(f, nullptr);
-  std::fwrite(bytes.data(), 1, n, f);
-  std::fclose(f);
-}
-
 TEST_F(Fonts, BitmapTextSkipsCodesPastTheLastButAdvances) {
-  std::string path = temp_path("font_sheet.raw");
-  std::vector<uint8_t> sheet = make_sheet();
-  write_file(path, sheet, sheet.size());
+  std::string path = test_temp_path("font_sheet.raw");
+  ASSERT_TRUE(write_bytes(path, make_sheet()));
   BitmapFont font = sheet_font(path.c_str());
   ASSERT_EQ(bitmapfont_load(&font), 1);
   EXPECT_EQ(bitmapfont_load(&font), 1);  // already loaded
@@ -413,13 +404,14 @@ TEST_F(Fonts, BitmapTextSkipsCodesPastTheLastButAdvances) {
 }
 
 TEST_F(Fonts, BitmapFontLoadFailuresLeaveItUnloaded) {
-  std::string missing_path = temp_path("no_such_font.raw");
+  std::string missing_path = test_temp_path("no_such_font.raw");
   BitmapFont missing = sheet_font(missing_path.c_str());
   EXPECT_EQ(bitmapfont_load(&missing), 0);
   EXPECT_EQ(missing.pixels, nullptr);
-  std::string path = temp_path("short_sheet.raw");
+  std::string path = test_temp_path("short_sheet.raw");
   std::vector<uint8_t> sheet = make_sheet();
-  write_file(path, sheet, sheet.size() - 1);
+  sheet.pop_back();
+  ASSERT_TRUE(write_bytes(path, sheet));
   BitmapFont font = sheet_font(path.c_str());
   EXPECT_EQ(bitmapfont_load(&font), 0);
   EXPECT_EQ(bitmapfont_is_loaded(&font), 0);

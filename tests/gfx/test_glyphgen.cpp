@@ -8,11 +8,13 @@
 #include <fstream>
 #include <string>
 
+#include "tests/support/temp_files.h"
+
 namespace {
 
-// ctest runs the tests of this file side by side: each keeps its files apart by its name.
+// A test's files, under its name: a direct run of the program runs every test in one process.
 std::string dir() {
-  return ::testing::TempDir() + ::testing::UnitTest::GetInstance()->current_test_info()->name() + "_";
+  return test_temp_path(std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "_");
 }
 
 // A complete set of 256 glyphs of width x height, every row clear.

@@ -6,18 +6,15 @@
 #include "platform/machine.h"
 #include "platform/pc.h"
 #include "platform/vga.h"
+#include "tests/support/temp_files.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
 namespace {
-
-namespace fs = std::filesystem;
 
 constexpr uint8_t BG = 7;
 
@@ -39,28 +36,17 @@ class ImageTest : public ::testing::Test {
     read_dac_palette(nullptr);
     ASSERT_EQ(alloc_back_buffer(), 1);
     std::memset(back_buffer, BG, SCREEN_BYTES);
-    dir = fs::temp_directory_path() /
-          ("gfx_image_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
-           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::create_directories(dir);
   }
   void TearDown() override {
     image_free(&image);
     chunked_image_free(&chunked);
     free_back_buffer();
-    fs::remove_all(dir);
     machine_shutdown();
   }
 
-  std::string write(const char* name, const std::vector<uint8_t>& bytes) {
-    std::string path = (dir / name).string();
-    std::ofstream(path, std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-    return path;
-  }
-
   void load(int width, int height) {
-    ASSERT_EQ(image_load(&image, write("img.raw", picture(width, height)).c_str(), width, height), 0);
+    ASSERT_EQ(image_load(&image, test_temp_file("img.raw", picture(width, height)).c_str(), width, height),
+              0);
   }
 
   static uint8_t at(int x, int y) { return back_buffer[y * SCREEN_WIDTH + x]; }
@@ -85,7 +71,6 @@ class ImageTest : public ::testing::Test {
     return true;
   }
 
-  fs::path dir;
   Image image = {};
   ChunkedImage chunked = {};
 };
@@ -112,12 +97,12 @@ TEST_F(ImageTest, ImageLoadErrorsLeaveItEmpty) {
       {64, 8, -1, 1},
   };
   for (const Case& c : cases) {
-    std::string path = write("e.raw", std::vector<uint8_t>(size_t(c.bytes), 9));
+    std::string path = test_temp_file("e.raw", std::vector<uint8_t>(size_t(c.bytes), 9));
     EXPECT_EQ(image_load(&image, path.c_str(), c.width, c.height), c.result) << c.width;
     EXPECT_EQ(image.pixels, nullptr);
     EXPECT_EQ(image.width, 0);
   }
-  EXPECT_EQ(image_load(&image, (dir / "missing.raw").c_str(), 8, 8), 2);
+  EXPECT_EQ(image_load(&image, test_temp_path("missing.raw").c_str(), 8, 8), 2);
   EXPECT_EQ(image.pixels, nullptr);
   image_free(&image);  // harmless on an empty image
   blit_image(&image, 0, 0);
@@ -127,9 +112,9 @@ TEST_F(ImageTest, ImageLoadErrorsLeaveItEmpty) {
 TEST_F(ImageTest, LoadRawToScreen) {
   Palette pal;
   for (int i = 0; i < PALETTE_BYTES; i++) pal[i] = uint8_t((current_palette[i] + 5) & 63);
-  std::string pal_path = write("s.pal", std::vector<uint8_t>(pal, pal + PALETTE_BYTES));
+  std::string pal_path = test_temp_file("s.pal", std::vector<uint8_t>(pal, pal + PALETTE_BYTES));
   std::vector<uint8_t> raw = picture(320, 200);
-  std::string raw_path = write("s.raw", raw);
+  std::string raw_path = test_temp_file("s.raw", raw);
   EXPECT_EQ(load_raw_to_screen(pal_path.c_str(), raw_path.c_str()), 0);
   EXPECT_EQ(0, std::memcmp(back_buffer, raw.data(), SCREEN_BYTES));
   EXPECT_EQ(0, std::memcmp(current_palette, pal, PALETTE_BYTES));
@@ -137,21 +122,21 @@ TEST_F(ImageTest, LoadRawToScreen) {
 
 TEST_F(ImageTest, LoadRawToScreenErrors) {
   std::vector<uint8_t> pal(PALETTE_BYTES, 1);
-  std::string pal_path = write("s.pal", pal);
-  std::string short_pal = write("short.pal", std::vector<uint8_t>(767, 1));
+  std::string pal_path = test_temp_file("s.pal", pal);
+  std::string short_pal = test_temp_file("short.pal", std::vector<uint8_t>(767, 1));
   std::vector<uint8_t> raw = picture(320, 200);
-  std::string raw_path = write("s.raw", raw);
+  std::string raw_path = test_temp_file("s.raw", raw);
 
-  EXPECT_EQ(load_raw_to_screen((dir / "none.pal").c_str(), raw_path.c_str()), 1);
+  EXPECT_EQ(load_raw_to_screen(test_temp_path("none.pal").c_str(), raw_path.c_str()), 1);
   EXPECT_EQ(load_raw_to_screen(short_pal.c_str(), raw_path.c_str()), 1);
   EXPECT_TRUE(screen_untouched());
-  EXPECT_EQ(load_raw_to_screen(pal_path.c_str(), (dir / "none.raw").c_str()), 2);
+  EXPECT_EQ(load_raw_to_screen(pal_path.c_str(), test_temp_path("none.raw").c_str()), 2);
   EXPECT_TRUE(screen_untouched());
   EXPECT_EQ(current_palette[0], 1);  // the palette went first
 
   // One byte short: the 199 complete rows stay, the last row is left as it was.
   std::vector<uint8_t> cut(raw.begin(), raw.end() - 1);
-  EXPECT_EQ(load_raw_to_screen(pal_path.c_str(), write("cut.raw", cut).c_str()), 3);
+  EXPECT_EQ(load_raw_to_screen(pal_path.c_str(), test_temp_file("cut.raw", cut).c_str()), 3);
   EXPECT_EQ(0, std::memcmp(back_buffer, raw.data(), 199 * 320));
   EXPECT_EQ(at(0, 199), BG);
 }
@@ -160,7 +145,7 @@ TEST_F(ImageTest, ReadRawRowsClipsInsteadOfWritingPastTheScreen) {
   // 40 x 10 rows placed at (300, 195): 20 columns of 5 rows are visible.
   std::vector<uint8_t> raw = picture(40, 10);
   raw.push_back(0xAB);  // the byte after the rows
-  std::string path = write("r.raw", raw);
+  std::string path = test_temp_file("r.raw", raw);
   std::FILE* f = dos_fopen(path.c_str(), "rb");
   ASSERT_NE(f, nullptr);
   EXPECT_EQ(read_raw_rows(f, 40, 10, 300, 195), 0);
@@ -175,7 +160,7 @@ TEST_F(ImageTest, ReadRawRowsClipsInsteadOfWritingPastTheScreen) {
 }
 
 TEST_F(ImageTest, ChunkedSizeLimit) {
-  std::string path = write("big.raw", picture(320, 819));
+  std::string path = test_temp_file("big.raw", picture(320, 819));
   EXPECT_EQ(chunked_image_load(&chunked, path.c_str(), 320, 820), 4);  // 262400 pixels
   EXPECT_EQ(chunked.piece_count, 0);
   for (uint8_t* piece : chunked.pieces) EXPECT_EQ(piece, nullptr);
@@ -201,10 +186,10 @@ TEST_F(ImageTest, ChunkedSizeLimit) {
 TEST_F(ImageTest, ChunkedLoadErrorsFreeEverything) {
   std::vector<uint8_t> raw = picture(320, 300);
   raw.pop_back();
-  EXPECT_EQ(chunked_image_load(&chunked, write("c.raw", raw).c_str(), 320, 300), 3);
+  EXPECT_EQ(chunked_image_load(&chunked, test_temp_file("c.raw", raw).c_str(), 320, 300), 3);
   EXPECT_EQ(chunked.piece_count, 0);
   for (uint8_t* piece : chunked.pieces) EXPECT_EQ(piece, nullptr);
-  EXPECT_EQ(chunked_image_load(&chunked, (dir / "none.raw").c_str(), 320, 300), 2);
+  EXPECT_EQ(chunked_image_load(&chunked, test_temp_path("none.raw").c_str(), 320, 300), 2);
   EXPECT_EQ(chunked.piece_count, 0);
   blit_chunked_image(&chunked, 0, 0);
   EXPECT_TRUE(screen_untouched());
@@ -213,7 +198,7 @@ TEST_F(ImageTest, ChunkedLoadErrorsFreeEverything) {
 
 TEST_F(ImageTest, ChunkedBlitIsClipped) {
   // 300 x 300: rows cross piece boundaries in the middle.
-  ASSERT_EQ(chunked_image_load(&chunked, write("c.raw", picture(300, 300)).c_str(), 300, 300), 0);
+  ASSERT_EQ(chunked_image_load(&chunked, test_temp_file("c.raw", picture(300, 300)).c_str(), 300, 300), 0);
   EXPECT_EQ(chunked.piece_count, 3);
   blit_chunked_image(&chunked, 40, -50);
   expect_blit(40, 0, 320, 200, 40, -50);
@@ -245,7 +230,7 @@ TEST_F(ImageTest, BlitClipsAtTheTopLeft) {
 
 TEST_F(ImageTest, KeyedBlitsSkipTheKey) {
   std::vector<uint8_t> pixels = {0, 1, 0, 2, 3, 0, 4, 0};  // 4 x 2
-  std::string path = write("k.raw", pixels);
+  std::string path = test_temp_file("k.raw", pixels);
   ASSERT_EQ(image_load(&image, path.c_str(), 4, 2), 0);
   blit_image_region_keyed(&image, 0, 0, 4, 2, 10, 10, 0);
   const uint8_t want_keyed[2][4] = {{BG, 1, BG, 2}, {3, BG, 4, BG}};

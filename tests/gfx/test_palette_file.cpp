@@ -4,6 +4,7 @@
 #include "platform/machine.h"
 #include "platform/pc.h"
 #include "platform/vga.h"
+#include "tests/support/temp_files.h"
 
 #include <gtest/gtest.h>
 
@@ -24,22 +25,8 @@ class PaletteFile : public ::testing::Test {
     machine_init(MachineConfig{.simulated = true, .display = true, .sound_output = false});
     bios_set_video_mode(0x13);
     read_dac_palette(nullptr);
-    dir = fs::temp_directory_path() /
-          ("gfx_palette_file_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
-           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::create_directories(dir);
   }
-  void TearDown() override {
-    fs::remove_all(dir);
-    machine_shutdown();
-  }
-
-  std::string write(const char* name, const std::vector<uint8_t>& bytes) {
-    std::string path = (dir / name).string();
-    std::ofstream(path, std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-    return path;
-  }
+  void TearDown() override { machine_shutdown(); }
 
   // A palette unlike the DAC's start-up one in every byte.
   static std::vector<uint8_t> distinct_palette(size_t size = PALETTE_BYTES) {
@@ -47,13 +34,11 @@ class PaletteFile : public ::testing::Test {
     for (size_t i = 0; i < size; i++) bytes[i] = uint8_t((current_palette[i % PALETTE_BYTES] + 17 + i) & 63);
     return bytes;
   }
-
-  fs::path dir;
 };
 
 TEST_F(PaletteFile, AppliesAFullFile) {
   std::vector<uint8_t> bytes = distinct_palette();
-  EXPECT_EQ(apply_palette_file(write("a.pal", bytes).c_str()), 0);
+  EXPECT_EQ(apply_palette_file(test_temp_file("a.pal", bytes).c_str()), 0);
   EXPECT_EQ(0, std::memcmp(current_palette, bytes.data(), PALETTE_BYTES));
   EXPECT_EQ(0, std::memcmp(vga_dac(), bytes.data(), PALETTE_BYTES));
 }
@@ -61,9 +46,9 @@ TEST_F(PaletteFile, AppliesAFullFile) {
 TEST_F(PaletteFile, ErrorsChangeNothing) {
   std::vector<uint8_t> before(current_palette, current_palette + PALETTE_BYTES);
   std::vector<uint8_t> dac_before(vga_dac(), vga_dac() + PALETTE_BYTES);
-  EXPECT_EQ(apply_palette_file(write("short.pal", distinct_palette(767)).c_str()), 2);
-  EXPECT_EQ(apply_palette_file(write("empty.pal", {}).c_str()), 2);
-  EXPECT_EQ(apply_palette_file((dir / "missing.pal").c_str()), 1);
+  EXPECT_EQ(apply_palette_file(test_temp_file("short.pal", distinct_palette(767)).c_str()), 2);
+  EXPECT_EQ(apply_palette_file(test_temp_file("empty.pal", {}).c_str()), 2);
+  EXPECT_EQ(apply_palette_file(test_temp_path("missing.pal").c_str()), 1);
   EXPECT_EQ(0, std::memcmp(current_palette, before.data(), PALETTE_BYTES));
   EXPECT_EQ(0, std::memcmp(vga_dac(), dac_before.data(), PALETTE_BYTES));
 }
@@ -72,7 +57,7 @@ TEST_F(PaletteFile, ExtraBytesAreIgnoredAndValuesKeepSixBits) {
   std::vector<uint8_t> bytes = distinct_palette(800);
   bytes[0] = 0xFF;
   bytes[1] = 64;
-  EXPECT_EQ(apply_palette_file(write("long.pal", bytes).c_str()), 0);
+  EXPECT_EQ(apply_palette_file(test_temp_file("long.pal", bytes).c_str()), 0);
   EXPECT_EQ(current_palette[0], 63);
   EXPECT_EQ(current_palette[1], 0);
   EXPECT_EQ(0, std::memcmp(current_palette + 2, bytes.data() + 2, PALETTE_BYTES - 2));
@@ -81,16 +66,16 @@ TEST_F(PaletteFile, ExtraBytesAreIgnoredAndValuesKeepSixBits) {
 
 TEST_F(PaletteFile, DosPathsAreAccepted) {
   std::vector<uint8_t> bytes = distinct_palette();
-  fs::create_directories(dir / "images");
-  write("images/choc.pal", bytes);
-  std::string dos_path = dir.string() + "\\IMAGES\\CHOC.PAL";
+  fs::create_directories(test_temp_path("images"));
+  test_temp_file("images/choc.pal", bytes);
+  std::string dos_path = test_temp_dir() + "\\IMAGES\\CHOC.PAL";
   EXPECT_EQ(apply_palette_file(dos_path.c_str()), 0);
   EXPECT_EQ(0, std::memcmp(current_palette, bytes.data(), PALETTE_BYTES));
 }
 
 TEST_F(PaletteFile, LoadCopiesOnlyTheChosenEntries) {
   std::vector<uint8_t> bytes = distinct_palette();
-  std::string path = write("b.pal", bytes);
+  std::string path = test_temp_file("b.pal", bytes);
   Palette scene;
   std::memset(scene, 0x11, sizeof scene);
   EXPECT_EQ(load_palette_file(path.c_str(), scene, 160, 239), 0);
@@ -101,20 +86,20 @@ TEST_F(PaletteFile, LoadCopiesOnlyTheChosenEntries) {
   EXPECT_EQ(0, std::memcmp(current_palette, bytes.data(), PALETTE_BYTES));  // shown at once
 
   std::memset(scene, 0x11, sizeof scene);
-  EXPECT_EQ(load_palette_file(write("c.pal", distinct_palette(767)).c_str(), scene, 0, 255), 2);
-  EXPECT_EQ(load_palette_file((dir / "none.pal").c_str(), scene, 0, 255), 1);
+  EXPECT_EQ(load_palette_file(test_temp_file("c.pal", distinct_palette(767)).c_str(), scene, 0, 255), 2);
+  EXPECT_EQ(load_palette_file(test_temp_path("none.pal").c_str(), scene, 0, 255), 1);
   for (uint8_t b : scene) ASSERT_EQ(b, 0x11);
 }
 
 TEST_F(PaletteFile, SaveWritesTheEntriesAndReportsFailures) {
   std::vector<uint8_t> bytes = distinct_palette();
-  std::string path = (dir / "out.pal").string();
+  std::string path = test_temp_path("out.pal");
   EXPECT_EQ(save_palette_file(bytes.data(), path.c_str()), 1);
   std::ifstream in(path, std::ios::binary);
   std::vector<uint8_t> back((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   EXPECT_EQ(back, bytes);
 
-  EXPECT_EQ(save_palette_file(bytes.data(), (dir / "no" / "such" / "x.pal").c_str()), 0);
+  EXPECT_EQ(save_palette_file(bytes.data(), test_temp_path("no/such/x.pal").c_str()), 0);
   if (fs::exists("/dev/full")) {  // a device that is always full: the flush falls short
     EXPECT_EQ(save_palette_file(bytes.data(), "/dev/full"), 0);
   }

@@ -17,6 +17,8 @@
 #include <unistd.h>
 #include <vector>
 
+#include "tests/support/temp_files.h"
+
 namespace {
 
 constexpr MachineTime CLOCK = TIME_UNITS_PER_CLOCK;
@@ -192,7 +194,7 @@ TEST(Dpmi, ArenaExhaustFreeReuse) {
 }
 
 TEST(DosFiles, BackslashesAndAnyCase) {
-  std::string dir = testing::TempDir() + "DosFiles";
+  std::string dir = test_temp_path("DosFiles");
   std::string command = "mkdir -p " + dir + "/Audios";
   ASSERT_EQ(std::system(command.c_str()), 0);
   std::ofstream(dir + "/Audios/Touche.WAV") << "RIFF";

@@ -22,6 +22,8 @@
 #include <unistd.h>
 #include <vector>
 
+#include "tests/support/temp_files.h"
+
 namespace {
 
 constexpr int SCREEN_W = 1024, SCREEN_H = 768;
@@ -90,7 +92,7 @@ TEST(Window, CreditsLettersLandAtTheirScaledPlaces) {
   pthread_sigmask(SIG_BLOCK, &set, nullptr);
   ASSERT_EQ(host_window_open(), 1) << "no window on " << name;
 
-  std::string shot = testing::TempDir() + "/window_shot.rgb";
+  std::string shot = test_temp_path("window_shot.rgb");
   std::thread photographer([&] {
     while (harness.shown.load() < 40) usleep(20000);
     usleep(300000);  // let the window catch up with the latest frame

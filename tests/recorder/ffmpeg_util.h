@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/temp_files.h"
+
 namespace rectest {
 
 // ffmpeg's note that a plain PCM format header carries no channel mask: what the file's fixed
@@ -24,8 +26,7 @@ inline bool have_ffmpeg() {
 
 // Runs a shell command, returns its standard output; its standard error goes to *errors.
 inline std::string run(const std::string& command, std::string* errors, int* status) {
-  std::string err_path =
-      std::string(getenv("TMPDIR") ? getenv("TMPDIR") : "/tmp") + "/demo_rec_err_" + std::to_string(getpid());
+  std::string err_path = test_temp_path("command_errors.txt");
   FILE* p = popen((command + " 2>" + err_path).c_str(), "r");
   std::string out;
   if (p) {

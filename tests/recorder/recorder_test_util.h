@@ -6,7 +6,6 @@
 #include <zlib.h>
 
 #include <cstdint>
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -212,12 +211,6 @@ inline std::string describe(const std::vector<Symbol>& symbols) {
     s += buffer;
   }
   return s;
-}
-
-inline std::string temp_path(const char* name) {
-  const char* dir = getenv("TMPDIR");
-  std::string base = dir && *dir ? dir : "/tmp";
-  return base + "/demo_rec_" + std::to_string(getpid()) + "_" + name;
 }
 
 }  // namespace rectest

@@ -19,36 +19,10 @@
 #include "platform/machine.h"
 #include "recorder/recorder.h"
 #include "tests/recorder/recorder_test_util.h"
+#include "tests/support/temp_files.h"
+#include "tests/support/wav_file.h"
 
 namespace rectest {
-
-// A looping 16-bit mono 22050 Hz WAV of the given frames, written to path.
-inline bool write_wav(const std::string& path, const std::vector<int16_t>& frames) {
-  FILE* f = fopen(path.c_str(), "wb");
-  if (!f) return false;
-  auto u32le = [&](uint32_t v) {
-    for (int i = 0; i < 4; i++) fputc(int(v >> (8 * i)) & 0xFF, f);
-  };
-  auto u16le = [&](uint32_t v) {
-    fputc(int(v & 0xFF), f);
-    fputc(int(v >> 8) & 0xFF, f);
-  };
-  uint32_t data = uint32_t(frames.size() * 2);
-  fwrite("RIFF", 1, 4, f);
-  u32le(36 + data);
-  fwrite("WAVEfmt ", 1, 8, f);
-  u32le(16);
-  u16le(1);
-  u16le(1);
-  u32le(22050);
-  u32le(44100);
-  u16le(2);
-  u16le(16);
-  fwrite("data", 1, 4, f);
-  u32le(data);
-  for (int16_t s : frames) u16le(uint16_t(s));
-  return fclose(f) == 0;
-}
 
 class Session : public ::testing::Test {
  protected:
@@ -63,7 +37,7 @@ class Session : public ::testing::Test {
     quit_requested = 0;
     recorder_set_time_limit(0, 0);
     recorder_set_size_limit(0);
-    path_ = temp_path(::testing::UnitTest::GetInstance()->current_test_info()->name()) + ".avi";
+    path_ = test_temp_path(::testing::UnitTest::GetInstance()->current_test_info()->name()) + ".avi";
   }
   void TearDown() override {
     recorder_close();
@@ -91,8 +65,8 @@ class Session : public ::testing::Test {
   std::vector<int16_t> start_known_sound() {
     std::vector<int16_t> frames(1000);
     for (int i = 0; i < 1000; i++) frames[size_t(i)] = int16_t((i * 97) % 4001 - 2000 + (i & 1) * 12000);
-    std::string wav = temp_path("known.wav");
-    EXPECT_TRUE(write_wav(wav, frames));
+    std::string wav = test_temp_path("known.wav");
+    EXPECT_TRUE(write_wav(wav, WavShape{}, pcm16(frames)));
     SampleId id = sound_load(wav.c_str());
     remove(wav.c_str());
     EXPECT_GE(id, 0);

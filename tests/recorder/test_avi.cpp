@@ -11,6 +11,7 @@
 #include "recorder/avi.h"
 #include "recorder/zmbv.h"
 #include "tests/recorder/recorder_test_util.h"
+#include "tests/support/temp_files.h"
 
 using namespace rectest;
 
@@ -79,7 +80,7 @@ std::vector<uint8_t> palette_ramp() {
 }  // namespace
 
 TEST(Avi, HeaderAndIndexAfterSomeFrames) {
-  std::string path = temp_path("frames.avi");
+  std::string path = test_temp_path("frames.avi");
   DirectRecording rec;
   ASSERT_TRUE(rec.open(path));
   EXPECT_EQ(avi_writer.position, 326u);
@@ -132,7 +133,7 @@ TEST(Avi, HeaderAndIndexAfterSomeFrames) {
 }
 
 TEST(Avi, ZeroFrames) {
-  std::string path = temp_path("empty.avi");
+  std::string path = test_temp_path("empty.avi");
   DirectRecording rec;
   ASSERT_TRUE(rec.open(path));
   ASSERT_EQ(rec.close(), 0);
@@ -150,7 +151,7 @@ TEST(Avi, ZeroFrames) {
 }
 
 TEST(Avi, OddChunkIsPadded) {
-  std::string path = temp_path("odd.avi");
+  std::string path = test_temp_path("odd.avi");
   ASSERT_EQ(avi_open(path.c_str()), 0);
   avi_write_headers();
   const uint8_t five[5] = {1, 2, 3, 4, 5};
@@ -203,7 +204,7 @@ TEST(Avi, FullDeviceStopsEveryWrite) {
 // disk): the header keeps its zeros, the close neither indexes nor patches, later frames write
 // nothing.
 TEST(Avi, WriteFailureLeavesHeaderUnpatched) {
-  std::string path = temp_path("fail.avi");
+  std::string path = test_temp_path("fail.avi");
   const rlim_t limit = 300000;
   struct rlimit saved;
   ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
@@ -243,7 +244,7 @@ TEST(Avi, WriteFailureLeavesHeaderUnpatched) {
 // Code 4 (the size guard) stops the frames but the close still writes the index and the header,
 // and the code stays 4.
 TEST(Avi, SizeGuardCodeStillFinishesTheFile) {
-  std::string path = temp_path("guard.avi");
+  std::string path = test_temp_path("guard.avi");
   DirectRecording rec;
   ASSERT_TRUE(rec.open(path));
   std::vector<uint8_t> palette = palette_ramp();

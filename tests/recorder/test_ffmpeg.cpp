@@ -10,6 +10,7 @@
 #include "recorder/avi.h"
 #include "tests/recorder/ffmpeg_util.h"
 #include "tests/recorder/recorder_test_util.h"
+#include "tests/support/temp_files.h"
 #include "tests/recorder/session_support.h"
 
 using namespace rectest;
@@ -67,7 +68,7 @@ std::vector<uint8_t> expected_bgr0(const std::vector<uint8_t>& pixels, const std
 
 TEST(RecordingDecodes, FfmpegReproducesEveryFrameAndSample) {
   if (!have_ffmpeg()) GTEST_SKIP() << "ffmpeg/ffprobe not on PATH";
-  std::string path = temp_path("ffmpeg.avi");
+  std::string path = test_temp_path("ffmpeg.avi");
   DirectRecording rec;
   ASSERT_TRUE(rec.open(path));
   std::vector<std::vector<uint8_t>> expected;

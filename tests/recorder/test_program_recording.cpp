@@ -10,6 +10,7 @@
 
 #include "tests/recorder/ffmpeg_util.h"
 #include "tests/recorder/recorder_test_util.h"
+#include "tests/support/temp_files.h"
 
 using namespace rectest;
 
@@ -20,12 +21,11 @@ struct ProgramRun {
   std::string out;
 };
 
-// Runs the program headless in the temporary folder; with esc_after_ms > 0 an Esc byte goes to
-// its input after that long.
+// Runs the program headless in the process's scratch folder; with esc_after_ms > 0 an Esc byte
+// goes to its input after that long.
 ProgramRun run_program(const std::string& args, int esc_after_ms = 0) {
-  std::string dir = ::testing::TempDir();
-  std::string out = temp_path("program_stdout.txt");
-  std::string command = "cd " + dir +
+  std::string out = test_temp_path("program_stdout.txt");
+  std::string command = "cd " + test_temp_dir() +
                         " && DEMO_VIDEO=none DEMO_AUDIO=none timeout 120 " DEMO_BUILD_DIR "/demo " + args +
                         " >" + out + " 2>&1";
   FILE* pipe = popen(command.c_str(), "w");
@@ -44,15 +44,11 @@ ProgramRun run_program(const std::string& args, int esc_after_ms = 0) {
   return run;
 }
 
-// A file name of the program's own (relative: a word starting with / would be an option) and
-// the path where it lands, in the temporary folder the program runs in.
-std::string local_name(const char* name) { return "rec" + std::to_string(getpid()) + name; }
-std::string in_temp(const std::string& name) { return ::testing::TempDir() + "/" + name; }
-
 }  // namespace
 
 TEST(ProgramRecording, TimeLimitedFastRecording) {
-  std::string name = local_name("timed.avi"), file = in_temp(name);
+  // Relative (a word starting with / would be an option): it lands where the program runs.
+  std::string name = "timed.avi", file = test_temp_path(name);
   ProgramRun run = run_program("/REC " + name + " /FAST /TIME 0:03 /FADE 1");
   EXPECT_EQ(run.exit_code, 0);
   EXPECT_EQ(run.out, "Enregistrement " + name + " : termine\n210 images, 3,00 s\n");
@@ -75,7 +71,7 @@ TEST(ProgramRecording, FileThatCannotBeCreated) {
 // Paced at real time, Esc ends the recording after about a second and a half: a valid file,
 // "termine". (A slow start-up only shortens the recording.)
 TEST(ProgramRecording, EscDuringAPacedRecording) {
-  std::string name = local_name("esc.avi"), file = in_temp(name);
+  std::string name = "esc.avi", file = test_temp_path(name);
   ProgramRun run = run_program("/REC " + name, 1500);
   EXPECT_EQ(run.exit_code, 0);
   std::string head = "Enregistrement " + name + " : termine\n";

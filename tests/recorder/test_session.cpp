@@ -11,6 +11,7 @@
 #include "tests/recorder/ffmpeg_util.h"
 #include "platform/host_audio.h"
 #include "tests/recorder/session_support.h"
+#include "tests/support/temp_files.h"
 
 using namespace rectest;
 
@@ -313,7 +314,7 @@ TEST_F(Session, PacedRecordingKeepsToRealTime) {
 // so after every frame at most 1102 samples wait (or three ticks went by), and the card never
 // runs dry.
 TEST(SessionWithCard, PacingKeepsTheEchoQueueNear1102) {
-  std::string wav = temp_path("echo_out.wav"), avi = temp_path("echo.avi");
+  std::string wav = test_temp_path("echo_out.wav"), avi = test_temp_path("echo.avi");
   setenv("DEMO_AUDIO", wav.c_str(), 1);
   ASSERT_EQ(host_audio_open(), HOST_AUDIO_FILE);
   unsetenv("BLASTER");

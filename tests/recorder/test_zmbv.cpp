@@ -9,6 +9,7 @@
 #include "recorder/deflate.h"
 #include "recorder/zmbv.h"
 #include "tests/recorder/recorder_test_util.h"
+#include "tests/support/temp_files.h"
 
 using namespace rectest;
 
@@ -23,7 +24,7 @@ std::vector<uint8_t> grey_palette() {
 // Records the given frames (indices into one palette) and returns the file's index.
 std::vector<Chunk> record(const std::vector<std::vector<uint8_t>>& frames,
                           const std::vector<uint8_t>& palette, std::vector<uint8_t>* file_out = nullptr) {
-  std::string path = temp_path("zmbv.avi");
+  std::string path = test_temp_path("zmbv.avi");
   DirectRecording rec;
   EXPECT_TRUE(rec.open(path));
   for (const auto& f : frames) rec.frame(f.data(), palette.data(), 256, nullptr);

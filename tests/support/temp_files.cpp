@@ -1,0 +1,62 @@
+// The per-process scratch folder: made with mkdtemp (unique even when a program runs many
+// times at once, as ctest does with each test case) and removed by the process that made it.
+#include "tests/support/temp_files.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+
+#include <unistd.h>
+
+namespace {
+
+struct TempDir {
+  std::string path;
+  pid_t owner = getpid();
+
+  TempDir() {
+    const char* base = std::getenv("TMPDIR");
+    std::string parent = base && *base ? base : "/tmp";
+    std::error_code ec;
+    parent = std::filesystem::absolute(parent, ec).string();
+    std::string pattern = parent + "/demo_" + program_invocation_short_name + "_XXXXXX";
+    std::vector<char> name(pattern.begin(), pattern.end());
+    name.push_back('\0');
+    if (!mkdtemp(name.data())) {
+      // Nothing a test writes could land anywhere sensible: stop here, saying why.
+      std::fprintf(stderr, "cannot make a temporary folder %s: %s\n", pattern.c_str(), std::strerror(errno));
+      std::abort();
+    }
+    path = name.data();
+  }
+  // A forked child that exits must not take its parent's folder with it.
+  ~TempDir() {
+    if (getpid() != owner || std::getenv("DEMO_KEEP_TEST_FILES")) return;
+    std::error_code ec;
+    std::filesystem::remove_all(path, ec);
+  }
+};
+
+}  // namespace
+
+const std::string& test_temp_dir() {
+  static const TempDir dir;
+  return dir.path;
+}
+
+std::string test_temp_path(const std::string& name) { return test_temp_dir() + "/" + name; }
+
+bool write_bytes(const std::string& path, const std::vector<uint8_t>& bytes) {
+  FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f) return false;
+  bool written = bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+  return std::fclose(f) == 0 && written;
+}
+
+std::string test_temp_file(const std::string& name, const std::vector<uint8_t>& bytes) {
+  std::string path = test_temp_path(name);
+  if (!write_bytes(path, bytes)) std::fprintf(stderr, "cannot write %s\n", path.c_str());
+  return path;
+}
