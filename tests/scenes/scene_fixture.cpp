@@ -11,6 +11,7 @@
 #include "core/clock.h"
 #include "core/scene_services.h"
 #include "core/sequencer.h"
+#include "tests/support/temp_files.h"
 #include "tools/show_runner.h"
 
 #if defined(__has_feature)
@@ -91,12 +92,10 @@ void SceneTest::boot_with_data(const std::string& dir) {
 }
 
 std::string SceneTest::empty_data_dir() {
-  const char* tmp = std::getenv("TMPDIR");
   std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
   for (char& c : name)
     if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
-  std::string dir =
-      std::string(tmp && *tmp ? tmp : "/tmp") + "/scene_fixture_" + std::to_string(getpid()) + "_" + name;
+  std::string dir = test_temp_path("no_data_" + name);
   mkdir(dir.c_str(), 0700);
   return dir;
 }

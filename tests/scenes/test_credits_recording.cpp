@@ -7,6 +7,7 @@
 #include "core/sequencer.h"
 #include "gfx/palette.h"
 #include "platform/machine.h"
+#include "tests/support/temp_files.h"
 
 #include <gtest/gtest.h>
 
@@ -51,7 +52,7 @@ std::vector<uint8_t> bgr0_of(const uint8_t* frame, const uint8_t* palette) {
 
 TEST(CreditsRecording, WholeSequenceEndsAfterTheCreditsAndDecodesExactly) {
   if (std::system("command -v ffmpeg >/dev/null 2>&1") != 0) GTEST_SKIP() << "ffmpeg not installed";
-  std::string dir = testing::TempDir();
+  std::string dir = test_temp_dir();
   std::string command = "cd " + dir +
                         " && rm -f credits.avi && DEMO_VIDEO=none DEMO_AUDIO=none " DEMO_BUILD_DIR
                         "/demo /REC credits.avi /FAST </dev/null >credits_report.txt";

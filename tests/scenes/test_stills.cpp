@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/sequencer.h"
+#include "tests/support/temp_files.h"
 #include "tools/show_runner.h"
 
 namespace {
@@ -39,8 +40,8 @@ std::vector<uint8_t> decode(const std::string& command) {
 
 TEST(Stills, EqualTheFramesOfARecordingAtTheSamePasses) {
   if (std::system("command -v ffmpeg >/dev/null 2>&1") != 0) GTEST_SKIP() << "ffmpeg not installed";
-  const std::string dir = testing::TempDir() + "stills_test";
-  ASSERT_EQ(std::system(("rm -rf " + dir + " && mkdir -p " + dir).c_str()), 0);
+  const std::string dir = test_temp_path("stills");
+  ASSERT_EQ(std::system(("mkdir -p " + dir).c_str()), 0);
 
   // Two recordings at once, to see that nothing of the run (time, scheduling) reaches the file.
   const std::string demo = "DEMO_VIDEO=none DEMO_AUDIO=none " DEMO_BUILD_DIR "/demo /REC ";
@@ -90,5 +91,4 @@ TEST(Stills, EqualTheFramesOfARecordingAtTheSamePasses) {
         differing += png[(size_t(y0 + y) * width + x0) * 3 + x] != frames[k * 192000 + size_t(y) * 960 + x];
     EXPECT_EQ(differing, 0) << "pass " << passes[k];
   }
-  std::system(("rm -rf " + dir).c_str());
 }
