@@ -37,6 +37,7 @@ void shutdown_all() {
 }
 
 int show_main(int argc, char** argv) {
+  show_install_hooks();
   parse_options(argc, argv, &program_options);
   recording = program_options.recording;
   if (!program_options.idle) set_idle_mode(0);

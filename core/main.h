@@ -3,6 +3,10 @@
 
 // Runs the whole program on the show's thread and returns its exit code.
 int show_main(int argc, char** argv);
+// Connects the middle layers to the show's services: the caption's key click, the font
+// module's fatal path and the engine's pump (core/show_hooks.cpp). show_main calls it first;
+// tests and tools that run the show's code call it too. Calling it again changes nothing.
+void show_install_hooks();
 void shutdown_all();
 // The report's second line for n recorded frames: "%lu images, %lu,%02lu s\n".
 void format_frame_report(unsigned long frames, char* out, unsigned long size);
