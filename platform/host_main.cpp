@@ -4,6 +4,7 @@
 #include "audio/mixer.h"
 #include "core/clock.h"
 #include "core/main.h"
+#include "gfx/font_glyphs.h"
 #include "platform/host.h"
 #include "platform/host_audio.h"
 #include "platform/machine.h"
@@ -88,6 +89,7 @@ void* show_thread(void*) {
   config.simulated = false;
   config.display = show.window;
   config.sound_output = show.audio != HOST_AUDIO_NONE;
+  config.rom_font_8x8 = font_small_glyphs;  // the ROM's shapes are the project's own 8x8 set
   machine_init(config);
   machine_set_exit(show_exit);
   show.state.machine_up.store(1);
