@@ -1,9 +1,11 @@
 // The host's audio output for the virtual sound card: an SDL2 device fed through a lock-free
 // single-producer ring with fill-trimmed linear resampling, a WAV file written frame for
-// frame, or nothing. Leans on SDL2's audio callback and the C library's file I/O.
+// frame, or nothing. Registers itself as the card's sink (platform/sb16.h); leans on SDL2's
+// audio callback and the C library's file I/O.
 #include "platform/host_audio.h"
 
 #include "platform/machine.h"
+#include "platform/sb16.h"
 
 #include <SDL.h>
 
@@ -23,9 +25,11 @@ constexpr int32_t TARGET_FILL = 512;     // about 23 ms kept queued in the ring 
 constexpr int32_t MAX_AHEAD = 590;       // at 50 ms queued the ring is cut back to target
 constexpr int32_t MAX_TRIM_PPM = 10000;  // the ratio moves at most 1 %
 constexpr uint16_t DEVICE_BUFFER = 256;  // device frames per callback
+constexpr uint32_t DEVICE_CHUNK = 128;   // most card frames per hand-over to the ring
 
 struct HostAudio {
   int output;
+  bool sink_registered;
   // Device.
   SDL_AudioDeviceID device;
   bool sdl_started;
@@ -217,9 +221,13 @@ bool ends_with_wav(const char* s) {
   return n >= 4 && strcasecmp(s + n - 4, ".wav") == 0;
 }
 
-}  // namespace
+const SoundSink FILE_SINK = {host_audio_play, 0};
+const SoundSink RING_SINK = {host_audio_play, DEVICE_CHUNK};
 
-namespace {
+void register_sink(const SoundSink* sink) {
+  sb16_set_sink(sink);
+  host.sink_registered = sink != nullptr;
+}
 
 void reset_ring() {
   host.head.store(0);
@@ -257,11 +265,13 @@ int host_audio_open() {
       wav_header(host.file_buffer, 0, host.file_rate);
       host.file_used = 44;
       host.output = HOST_AUDIO_FILE;
+      register_sink(&FILE_SINK);
     } else {
       host.output = HOST_AUDIO_NONE;
     }
   } else {
     host.output = open_device(choice && *choice ? choice : nullptr);
+    if (host.output == HOST_AUDIO_DEVICE) register_sink(&RING_SINK);
   }
   return host.output;
 }
@@ -272,6 +282,7 @@ int host_audio_open_pull(int device_rate) {
   host.device_rate = device_rate > 0 ? device_rate : int(INPUT_RATE);
   host.device_channels = 1;
   host.output = HOST_AUDIO_PULL;
+  register_sink(&RING_SINK);
   return host.output;
 }
 
@@ -280,6 +291,7 @@ void host_audio_pull(int16_t* out, uint32_t frames) {
 }
 
 void host_audio_close() {
+  if (host.sink_registered) register_sink(nullptr);  // another's sink is not ours to remove
   if (host.device) {
     SDL_CloseAudioDevice(host.device);
     host.device = 0;

@@ -7,7 +7,10 @@
 //   ending in ".wav" = a 16-bit mono WAV file that receives every frame exactly as the card
 //   played it, anything else = the name of an audio device. A device that cannot be opened
 //   gives HOST_AUDIO_NONE (SDL2 does not fall back by itself).
-// - host_audio_play() is called by the card (platform/sb16.cpp) on the show's thread. For a
+// - Opening registers the output as the card's sink (sb16_set_sink): a file takes the card's
+//   frames as they come, a device or the pull device in hand-overs of at most 128 frames, so
+//   the ring is fed evenly. Closing removes the sink; the card then plays into nothing.
+// - host_audio_play() is what the sink calls (platform/sb16.cpp, show's thread). For a
 //   device it feeds a lock-free ring that SDL2's audio callback drains on its own thread,
 //   resampling at a ratio trimmed by the ring's fill so that the card's clock (the machine's
 //   time base) and the device's clock never drift apart; at most about 50 ms are queued.
