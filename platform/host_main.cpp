@@ -9,7 +9,6 @@
 #include "platform/host_audio.h"
 #include "platform/machine.h"
 
-#include <SDL2/SDL.h>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -122,6 +121,7 @@ int main(int argc, char** argv) {
   const char* video = std::getenv("DEMO_VIDEO");
   show.window = !(video && std::strcmp(video, "none") == 0) && quietly(host_window_open);
 
+  host_audio_use_sdl_device();
   show.audio = quietly(host_audio_open);
 
   pthread_t thread;
@@ -133,6 +133,6 @@ int main(int argc, char** argv) {
   pthread_join(thread, nullptr);
   host_audio_close();
   if (show.window) host_window_close();
-  SDL_Quit();
+  host_quit();
   return show.state.exit_code;
 }

@@ -2,4 +2,4 @@ demo_add_bench(bench_audio_mixer ${CMAKE_CURRENT_LIST_DIR}/mixer_bench.cpp)
 
 # The live sound path on the real clock (a program of its own, not a Google Benchmark).
 add_executable(bench_audio_mixer_live ${CMAKE_CURRENT_LIST_DIR}/mixer_live.cpp)
-target_link_libraries(bench_audio_mixer_live PRIVATE demo_lib)
+target_link_libraries(bench_audio_mixer_live PRIVATE demo_host)  # DEMO_AUDIO may name a device
