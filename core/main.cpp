@@ -37,6 +37,7 @@ void shutdown_all() {
 }
 
 int show_start(int record) {
+  show_install_hooks();
   recording = record;
   if (!program_options.idle) set_idle_mode(0);
   std::srand(unsigned(std::time(nullptr)));

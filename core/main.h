@@ -3,6 +3,10 @@
 
 // Runs the whole program on the show's thread and returns its exit code.
 int show_main(int argc, char** argv);
+// Connects the middle layers to the show's services: the caption's key click, the font
+// module's fatal path and the engine's pump (core/show_hooks.cpp). show_start calls it first;
+// tests and tools that run the show's code call it too. Calling it again changes nothing.
+void show_install_hooks();
 void shutdown_all();
 // The start-up of every subsystem in the show's order, as for a recording (record 1: the mixer
 // alone, rendered on demand) or a live show; 0 when the back buffer cannot be had. Options are

@@ -1,13 +1,13 @@
 // Probe silhouette, streak and hash star fields, and the screen-tile texture renderer.
 // Leans on gfx/draw.h, hash32 and sine_table_256 (engine/numeric.h), the back buffer
-// (core/present.h) and sound_pump (audio/mixer.h).
+// (core/present.h) and the pump hook (engine/pump.h).
 #include "engine/procedural.h"
 
 #include <cstring>
 
-#include "audio/mixer.h"
 #include "core/present.h"
 #include "engine/numeric.h"
+#include "engine/pump.h"
 #include "engine/texture.h"
 #include "gfx/draw.h"
 
@@ -114,7 +114,7 @@ void render_into_texture(Texture* texture, TileDraw draw) {
       for (int32_t r = 0; r < rows; r++)
         std::memcpy(texture->pixels + (size_t)(ty + r) * w + tx, back_buffer + r * SCREEN_WIDTH,
                     (size_t)cols);
-      sound_pump();
+      engine_pump();
     }
   }
 }

@@ -2,7 +2,7 @@
 // against the texture is solved once per row (span_limit), tiled planes take one wrap
 // correction per tile crossing, and keyed overlays consult the coverage table per 32-pixel
 // chunk. Leans on the camera's screen mapping (engine/camera.h), sine_table_1024, the back
-// buffer (core/present.h) and sound_pump (audio/mixer.h).
+// buffer (core/present.h) and the pump hook (engine/pump.h).
 #include "engine/texture.h"
 
 #include <algorithm>
@@ -13,9 +13,9 @@
 #include <immintrin.h>
 #endif
 
-#include "audio/mixer.h"
 #include "core/present.h"
 #include "engine/camera.h"
+#include "engine/pump.h"
 #include "engine/texture_blocks.h"
 #include "platform/pc.h"
 
@@ -89,7 +89,7 @@ int texture_build_coverage(Texture* texture, int32_t key) {
     const uint8_t* row = texture->pixels + (size_t)y * texture->width;
     int32_t* cells = t + (size_t)((y >> TEXTURE_CELL_SHIFT) + 1) * stride + 1;
     for (int32_t x = 0; x < texture->width; x++) cells[x >> TEXTURE_CELL_SHIFT] += row[x] != k;
-    if ((y & 31) == 31) sound_pump();
+    if ((y & 31) == 31) engine_pump();
   }
   for (int32_t j = 1; j <= ch; j++) {
     int32_t run = 0;
@@ -879,6 +879,6 @@ void draw_texture_under(const Camera* camera, const Texture* texture, int32_t pa
       tu = rewrap(tu + m.s, W);
       tv = rewrap(tv + m.c, H);
     }
-    if (((camera->clip_y + row) & 15) == 15) sound_pump();
+    if (((camera->clip_y + row) & 15) == 15) engine_pump();
   }
 }

@@ -2,7 +2,7 @@
 // rectangle of the back buffer (core/present.h): rotated, zoomed and scrolled, one span per
 // row in 16.16 fixed point, with five wrap modes, an optional transparent key and a coverage
 // table (summed area of non-key texels per 8x8 cell) that lets keyed overlays skip or blindly
-// copy 32-pixel chunks. Long loops give the mixer a turn (audio/mixer.h).
+// copy 32-pixel chunks. Long loops give the mixer a turn (engine/pump.h).
 #pragma once
 
 #include <cstdint>

@@ -1,18 +1,19 @@
 // Typewriter captions: preparing a script from '|'-separated UTF-8 lines, and drawing its
 // current line as a subtitle (centred, black outline, brightness through caption_level) or as
 // a terminal (prompt, wrapped rows scrolling up, block cursor, key clicks), plus the label box.
-// Leans on gfx/text.h, gfx/font.h, gfx/draw.h, gfx/palette.h and core/scene_services.h.
+// Leans on gfx/text.h, gfx/font.h, gfx/draw.h, gfx/palette.h and the click hooks the program
+// installs.
 #include "gfx/caption.h"
 
 #include <cstring>
 
-#include "core/scene_services.h"
 #include "gfx/draw.h"
 #include "gfx/font.h"
 #include "gfx/palette.h"
 #include "gfx/text.h"
 
-void (*caption_key_click)() = play_key_click;
+void (*caption_key_click)() = nullptr;
+bool (*caption_click_ready)() = nullptr;
 
 namespace {
 
@@ -178,7 +179,8 @@ int caption_draw(CaptionScript* s, uint32_t t, int terminal, int x, int y, int w
     s->click_line = i;
   }
   if (shown > s->clicked) {
-    if (key_click_sample >= 0 && shown - s->clicked >= 2 && shown < s->line_length[i]) {
+    bool ready = caption_key_click && caption_click_ready && caption_click_ready();
+    if (ready && shown - s->clicked >= 2 && shown < s->line_length[i]) {
       caption_key_click();
       s->clicked = shown;
     } else if (shown >= s->line_length[i]) {

@@ -2,8 +2,8 @@
 // code page 437 lines, each starting at its own tick (62 ms per source byte); caption_draw
 // shows the current line typed at 40 characters per second, as a centred outlined subtitle or
 // as a scrolling green terminal with a prompt, a block cursor and key clicks. Leans on
-// gfx/text.h, gfx/font.h, gfx/draw.h, caption_level (gfx/palette.h) and the key click
-// (core/scene_services.h). Main line only.
+// gfx/text.h, gfx/font.h, gfx/draw.h and caption_level (gfx/palette.h); the key click is
+// the program's, through the hooks below. Main line only.
 #pragma once
 
 #include <cstdint>
@@ -35,5 +35,8 @@ int caption_draw(CaptionScript* script, uint32_t t, int terminal, int x, int y, 
 // A framed panel around a text area of columns x rows characters at (x, y), with a title band.
 void draw_label_box(int x, int y, int columns, int rows, const char* title);
 
-// What the terminal calls for a key click: play_key_click unless a test counts them.
+// The terminal's key click, installed by the program (show_install_hooks, core/main.h):
+// caption_click_ready tells whether there is a click to sound, caption_key_click sounds one.
+// With either left at none the terminal types silently.
 extern void (*caption_key_click)();
+extern bool (*caption_click_ready)();

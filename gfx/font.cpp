@@ -8,8 +8,6 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "core/clock.h"
-#include "core/keyboard.h"
 #include "core/present.h"
 #include "gfx/draw.h"
 #include "gfx/font_glyphs.h"
@@ -22,14 +20,14 @@ TextStyle text_style_large = {1, nullptr, 16};
 
 namespace {
 
-const uint8_t* rom_font;  // 128 shapes of 8 bytes; none until set_rom_font
+const uint8_t* rom_font;   // 128 shapes of 8 bytes; none until set_rom_font
+FontFatalHook fatal_hook;  // installed by the program
 
-// The one fatal path of the show: a built-in font without its glyph store. Text mode, the
-// keyboard and timer vectors and the PIT rate back as the shutdown leaves them, exit code 1.
+// The one fatal path of the show: a built-in font without its glyph store. The program's hook
+// puts the machine back as its shutdown would (text mode, keyboard and timer vectors, the PIT
+// rate); then exit code 1.
 [[noreturn]] void font_out_of_memory() {
-  set_video_mode(3);
-  keyboard_remove();
-  clock_stop();
+  if (fatal_hook) fatal_hook();
   dos_exit(1);
 }
 
@@ -189,6 +187,8 @@ void draw_text_centered(int y, const char* text, uint8_t colour, const TextStyle
   if (x < 0) x = 0;
   draw_text(x, y, text, colour, style);
 }
+
+void font_set_fatal_hook(FontFatalHook hook) { fatal_hook = hook; }
 
 void set_rom_font() { rom_font = phys_mem(PHYS_ROM_FONT_8X8); }
 

@@ -39,13 +39,18 @@ extern TextStyle text_style_medium;  // the 8x16 set, advance 8
 extern TextStyle text_style_large;   // the 16x16 bold set, advance 16
 
 // Sets up an empty font of the kind; the glyph store is allocated and zeroed. Out of memory is
-// fatal (text mode, exit code 1).
+// fatal: the fatal hook runs, then the program ends with exit code 1 (dos_exit).
 void font_init(Font* font, int kind);
 // The same for a font whose owner can do without it: 1 with the store allocated, 0 when out of
 // memory (the font is then empty, data none, and draws nothing).
 int font_create(Font* font, int kind);
 // Frees the store of a font held by its owner (font_create) and empties it; harmless when empty.
 void font_release(Font* font);
+
+// What the fatal path runs before the exit: the program installs the return to text mode and
+// the removal of its handlers (show_install_hooks, core/main.h); none = the exit alone.
+typedef void (*FontFatalHook)();
+void font_set_fatal_hook(FontFatalHook hook);
 // Stores a glyph for the code (0..255), taking the next slot when the code has none yet;
 // a code without a slot in a full font is ignored, a redefined code is overwritten in place.
 void font_set_glyph8(Font* font, int code, const uint8_t rows[8]);

@@ -1,11 +1,10 @@
 // The BIOS of the virtual PC: its interrupt handlers (the timer's time of day, the keyboard's
 // and the other lines' end-of-interrupt), the data area's tick count at 0x46C, the 8x8
-// character shapes in ROM at 0xFFA6E (codes 0..127 of the project's own 8x8 set), and the
-// video mode service (INT 10h AH=0).
+// character shapes in ROM at 0xFFA6E (blank until the boot configuration brings shapes, see
+// MachineConfig::rom_font_8x8), and the video mode service (INT 10h AH=0).
 //
 // The handlers run in interrupt context on the show's thread; each sends its own
 // end-of-interrupt, so a handler that chains to one of them must not send another.
-#include "gfx/font_glyphs.h"
 #include "platform/machine.h"
 #include "platform/pc.h"
 #include "platform/vga.h"
@@ -63,7 +62,7 @@ void bios_reset() {
   dos_set_vector(0x08, bios_timer_handler);
   dos_set_vector(0x09, bios_keyboard_handler);
   vga_set_mode(3);
-  bios_set_rom_font(font_small_glyphs);  // the ROM's shapes are the project's own 8x8 set
+  std::memset(phys_mem(PHYS_ROM_FONT_8X8), 0, 1024);  // a blank ROM until shapes are given
 }
 
 void bios_set_rom_font(const uint8_t shapes[1024]) { std::memcpy(phys_mem(PHYS_ROM_FONT_8X8), shapes, 1024); }

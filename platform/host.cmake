@@ -1,10 +1,8 @@
-# The host backends and the process entry: the program `demo`, built beside its data files.
+# The host backends: the window, headless input, the SDL2 audio device. The only library that
+# links SDL2; programs that open a window or a sound device link it, the rest demo_lib alone.
 add_library(demo_host STATIC
   ${CMAKE_CURRENT_LIST_DIR}/host_window.cpp
   ${CMAKE_CURRENT_LIST_DIR}/host_headless.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/host_keys.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/host_keys.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/host_audio_sdl.cpp)
 target_link_libraries(demo_host PUBLIC demo_lib SDL2::SDL2)
-
-add_executable(demo ${CMAKE_CURRENT_LIST_DIR}/host_main.cpp)
-target_link_libraries(demo PRIVATE demo_host)
-set_target_properties(demo PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${DEMO_OUTPUT_DIR})

@@ -1,5 +1,6 @@
-// The host backends: the process's main thread shows the virtual VGA in a window, or runs
-// headless, while the show runs on a thread of its own.
+// The host backends (library demo_host, the only one that links SDL2): the process's main
+// thread shows the virtual VGA in a window, or runs headless, while the show runs on a thread
+// of its own; the SDL2 audio device backend of platform/host_audio.h.
 #pragma once
 
 #include <atomic>
@@ -30,3 +31,9 @@ void host_forward_interrupt(HostState* state);
 
 // Scan code set 1 make code for an SDL scancode, 0 when the PC keyboard has no such key.
 int host_scan_code(int sdl_scancode);
+
+// Lets host_audio_open open SDL2 audio devices (host_audio_set_device); called before it.
+void host_audio_use_sdl_device();
+
+// Once the window and the audio output are closed: SDL2 lets go of what it still holds.
+void host_quit();

@@ -1,3 +1,3 @@
-# The host's audio device backend; the virtual sound card hands it what it plays.
+# The host's audio output without a sound library (WAV file, pull device); the virtual sound
+# card hands it what it plays. The SDL2 device backend is in demo_host (host.cmake).
 target_sources(demo_lib PRIVATE ${CMAKE_CURRENT_LIST_DIR}/host_audio.cpp)
-target_link_libraries(demo_lib PUBLIC SDL2::SDL2)

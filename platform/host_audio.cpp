@@ -1,11 +1,11 @@
-// The host's audio output for the virtual sound card: an SDL2 device fed through a lock-free
-// single-producer ring with fill-trimmed linear resampling, a WAV file written frame for
-// frame, or nothing. Leans on SDL2's audio callback and the C library's file I/O.
+// The host's audio output for the virtual sound card: a device (from the installed backend)
+// or the caller-driven pull device, fed through a lock-free single-producer ring with
+// fill-trimmed linear resampling; a WAV file written frame for frame; or nothing. Registers
+// itself as the card's sink (platform/sb16.h); leans on the C library's file I/O.
 #include "platform/host_audio.h"
 
 #include "platform/machine.h"
-
-#include <SDL.h>
+#include "platform/sb16.h"
 
 #include <atomic>
 #include <cstdlib>
@@ -22,13 +22,15 @@ constexpr uint32_t INPUT_RATE = 22050;
 constexpr int32_t TARGET_FILL = 512;     // about 23 ms kept queued in the ring (at least)
 constexpr int32_t MAX_AHEAD = 590;       // at 50 ms queued the ring is cut back to target
 constexpr int32_t MAX_TRIM_PPM = 10000;  // the ratio moves at most 1 %
-constexpr uint16_t DEVICE_BUFFER = 256;  // device frames per callback
+constexpr int DEVICE_BUFFER = 256;       // device frames per callback
+constexpr uint32_t DEVICE_CHUNK = 128;   // most card frames per hand-over to the ring
 
 struct HostAudio {
   int output;
+  bool sink_registered;
   // Device.
-  SDL_AudioDeviceID device;
-  bool sdl_started;
+  const HostAudioDevice* backend;  // installed by the program
+  const HostAudioDevice* device;   // the backend while its device is open
   int device_rate;
   int device_channels;
   int16_t ring[RING_FRAMES];
@@ -180,46 +182,38 @@ void pull(int16_t* out, int frames, int channels) {
   if (avail < target) machine_kick();
 }
 
-void SDLCALL audio_callback(void*, Uint8* stream, int len) {
-  int channels = host.device_channels;
-  pull(reinterpret_cast<int16_t*>(stream), len / int(sizeof(int16_t)) / channels, channels);
-}
-
-int open_device(const char* name) {
-  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return HOST_AUDIO_NONE;
-  host.sdl_started = true;
-  SDL_AudioSpec want{}, have{};
-  want.freq = int(INPUT_RATE);
-  want.format = AUDIO_S16SYS;
-  want.channels = 1;
-  want.samples = DEVICE_BUFFER;
-  want.callback = audio_callback;
-  host.device = SDL_OpenAudioDevice(name, 0, &want, &have,
-                                    SDL_AUDIO_ALLOW_FREQUENCY_CHANGE | SDL_AUDIO_ALLOW_CHANNELS_CHANGE);
-  if (host.device == 0 || have.freq <= 0 || have.channels < 1) {
-    if (host.device) SDL_CloseAudioDevice(host.device);
-    host.device = 0;
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
-    host.sdl_started = false;
-    return HOST_AUDIO_NONE;
-  }
-  host.device_rate = have.freq;
-  host.device_channels = have.channels;
-  // A device that asks for more per callback than the usual target needs that much queued.
-  int32_t burst = int32_t(uint64_t(have.samples) * INPUT_RATE / uint32_t(have.freq)) + 256;
-  host.target_fill = burst > TARGET_FILL ? burst : TARGET_FILL;
-  SDL_PauseAudioDevice(host.device, 0);
-  return HOST_AUDIO_DEVICE;
-}
-
 bool ends_with_wav(const char* s) {
   size_t n = std::strlen(s);
   return n >= 4 && strcasecmp(s + n - 4, ".wav") == 0;
 }
 
-}  // namespace
+const SoundSink FILE_SINK = {host_audio_play, 0};
+const SoundSink RING_SINK = {host_audio_play, DEVICE_CHUNK};
 
-namespace {
+void register_sink(const SoundSink* sink) {
+  sb16_set_sink(sink);
+  host.sink_registered = sink != nullptr;
+}
+
+int open_device(const char* name) {
+  if (!host.backend) return HOST_AUDIO_NONE;
+  HostAudioDeviceFormat have{};
+  if (!host.backend->open(name, int(INPUT_RATE), DEVICE_BUFFER, &have)) return HOST_AUDIO_NONE;
+  host.device = host.backend;
+  if (have.rate <= 0 || have.channels < 1 || have.callback_frames < 0) {
+    host.device->close();
+    host.device = nullptr;
+    return HOST_AUDIO_NONE;
+  }
+  host.device_rate = have.rate;
+  host.device_channels = have.channels;
+  // A device that asks for more per callback than the usual target needs that much queued.
+  int32_t burst = int32_t(uint64_t(have.callback_frames) * INPUT_RATE / uint32_t(have.rate)) + 256;
+  host.target_fill = burst > TARGET_FILL ? burst : TARGET_FILL;
+  register_sink(&RING_SINK);
+  host.device->start();
+  return HOST_AUDIO_DEVICE;
+}
 
 void reset_ring() {
   host.head.store(0);
@@ -257,6 +251,7 @@ int host_audio_open() {
       wav_header(host.file_buffer, 0, host.file_rate);
       host.file_used = 44;
       host.output = HOST_AUDIO_FILE;
+      register_sink(&FILE_SINK);
     } else {
       host.output = HOST_AUDIO_NONE;
     }
@@ -272,6 +267,7 @@ int host_audio_open_pull(int device_rate) {
   host.device_rate = device_rate > 0 ? device_rate : int(INPUT_RATE);
   host.device_channels = 1;
   host.output = HOST_AUDIO_PULL;
+  register_sink(&RING_SINK);
   return host.output;
 }
 
@@ -280,17 +276,18 @@ void host_audio_pull(int16_t* out, uint32_t frames) {
 }
 
 void host_audio_close() {
+  if (host.sink_registered) register_sink(nullptr);  // another's sink is not ours to remove
   if (host.device) {
-    SDL_CloseAudioDevice(host.device);
-    host.device = 0;
-  }
-  if (host.sdl_started) {
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
-    host.sdl_started = false;
+    host.device->close();
+    host.device = nullptr;
   }
   finish_file();
   host.output = HOST_AUDIO_NONE;
 }
+
+void host_audio_set_device(const HostAudioDevice* device) { host.backend = device; }
+
+void host_audio_device_fill(int16_t* out, uint32_t frames, int channels) { pull(out, int(frames), channels); }
 
 int host_audio_output() { return host.output; }
 

@@ -1,18 +1,25 @@
-// The host's side of the virtual sound card: where the frames the card plays go.
+// The host's side of the virtual sound card: where the frames the card plays go. Needs no
+// sound library itself; an audio device comes from a device backend the program installs
+// (the SDL2 one is in the host library, platform/host.h).
 //
 // Caller contract:
 // - host_audio_open() is called once by the host entry before machine_init; its result tells
 //   whether an output exists (MachineConfig::sound_output = result != HOST_AUDIO_NONE).
 //   DEMO_AUDIO chooses: unset or empty = the default audio device, "none" = no output, a path
 //   ending in ".wav" = a 16-bit mono WAV file that receives every frame exactly as the card
-//   played it, anything else = the name of an audio device. A device that cannot be opened
-//   gives HOST_AUDIO_NONE (SDL2 does not fall back by itself).
-// - host_audio_play() is called by the card (platform/sb16.cpp) on the show's thread. For a
-//   device it feeds a lock-free ring that SDL2's audio callback drains on its own thread,
+//   played it, anything else = the name of an audio device. A device needs a backend
+//   installed with host_audio_set_device first; without one, or when the device cannot be
+//   opened, the result is HOST_AUDIO_NONE (there is no fall-back to another device).
+// - Opening registers the output as the card's sink (sb16_set_sink): a file takes the card's
+//   frames as they come, a device or the pull device in hand-overs of at most 128 frames, so
+//   the ring is fed evenly. Closing removes the sink; the card then plays into nothing.
+// - host_audio_play() is what the sink calls (platform/sb16.cpp, show's thread). For a
+//   device it feeds a lock-free ring that the device's callback drains on its own thread,
 //   resampling at a ratio trimmed by the ring's fill so that the card's clock (the machine's
 //   time base) and the device's clock never drift apart; at most about 50 ms are queued.
-// - host_audio_close() is called once at exit (it also finishes a WAV file). Both open and
-//   close run on the show's thread.
+// - host_audio_close() is called once at exit (it also finishes a WAV file, as it does at
+//   process exit when nobody closed it). Open and close run on one thread, never while the
+//   card plays on another.
 #pragma once
 
 #include <cstdint>
@@ -23,11 +30,34 @@ int host_audio_open();  // a HostAudioOutput
 void host_audio_close();
 int host_audio_output();  // what host_audio_open chose; HOST_AUDIO_NONE when closed
 
-// A device without SDL2, driven by the caller: host_audio_pull does what the audio callback
-// does for `frames` mono frames at `device_rate`. For tests and tools that play the device's
-// clock themselves.
+// A device without a sound library, driven by the caller: host_audio_pull does what a
+// device's callback does for `frames` mono frames at `device_rate`. For tests and tools that
+// play the device's clock themselves.
 int host_audio_open_pull(int device_rate);
 void host_audio_pull(int16_t* out, uint32_t frames);
+
+// What an opened device plays.
+struct HostAudioDeviceFormat {
+  int rate;             // frames per second
+  int channels;         // samples per frame; each carries the same mono sample
+  int callback_frames;  // frames the device asks for per callback
+};
+
+// An audio device backend for host_audio_open.
+struct HostAudioDevice {
+  // Opens the named device (null = the default) without starting it, asking for mono signed
+  // 16-bit at `rate` Hz in callbacks of `callback_frames`; fills in what the device gives.
+  // False when there is no such device.
+  bool (*open)(const char* name, int rate, int callback_frames, HostAudioDeviceFormat* have);
+  // From now on the device's callback calls host_audio_device_fill.
+  void (*start)();
+  // Closes the device; no callback runs once it has returned.
+  void (*close)();
+};
+// Installs the backend host_audio_open uses for a device choice; null = none.
+void host_audio_set_device(const HostAudioDevice* device);
+// The device callback's work, on the device's thread: `frames` frames of `channels` samples.
+void host_audio_device_fill(int16_t* out, uint32_t frames, int channels);
 
 // Frames played by the card: mono signed 16-bit at `rate` Hz.
 void host_audio_play(const int16_t* frames, uint32_t n, uint32_t rate);

@@ -165,3 +165,5 @@ void host_window_close() {
   win.window = nullptr;
   SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
+
+void host_quit() { SDL_Quit(); }

@@ -272,6 +272,7 @@ void machine_init(const MachineConfig& config) {
   vga_attach();
   machine_attach_extra_devices();
   bios_reset();
+  if (config.rom_font_8x8) bios_set_rom_font(config.rom_font_8x8);
 
   if (!config.simulated) install_real_time_delivery();
   machine.initialised.store(true);

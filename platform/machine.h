@@ -29,6 +29,9 @@ struct MachineConfig {
   bool simulated;     // time advanced by hand (tests) instead of the host's clock
   bool display;       // a display is attached: the VGA shows a retrace and publishes frames
   bool sound_output;  // an audio output exists: the boot configuration sets BLASTER
+  // 1024 bytes: the 8x8 shapes of codes 0..127 the BIOS ROM holds, or none (a blank ROM).
+  // The machine copies them at boot; the program chooses them, the PC has none of its own.
+  const uint8_t* rom_font_8x8 = nullptr;
 };
 
 // Resets every device and the first megabyte, and binds interrupt delivery to the calling
@@ -78,6 +81,6 @@ uint16_t pic_masks();         // mask bits, slave in the high byte
 void memory_reset();  // zero it and free every DPMI block
 
 // BIOS (bios.cpp).
-void bios_reset();                                   // vectors, BIOS data area, ROM shapes
+void bios_reset();                                   // vectors, BIOS data area, a blank ROM
 void bios_set_rom_font(const uint8_t shapes[1024]);  // the 8x8 shapes of codes 0..127
 void bios_timer_handler();                           // the handler the show's timer handler chains to

@@ -1,15 +1,15 @@
 // The virtual Sound Blaster 16. The DSP consumes its DMA channel at the programmed rate on the
 // machine's time base: the number of frames played by time t is (t - start) * rate / second,
 // so interrupts come exactly every block however late the device is advanced. Leans on
-// platform/dma.h for the samples, the backplane for ports, schedule and IRQs, and
-// platform/host_audio.h for where the played frames go.
+// platform/dma.h for the samples and the backplane for ports, schedule and IRQs; the played
+// frames go to the sink a host backend registered.
 #include "platform/sb16.h"
 
 #include "platform/dma.h"
-#include "platform/host_audio.h"
 #include "platform/machine.h"
 #include "platform/pc.h"
 
+#include <atomic>
 #include <cctype>
 #include <cstring>
 
@@ -18,8 +18,7 @@ namespace {
 constexpr uint32_t DEFAULT_RATE = 22050;
 constexpr uint32_t MIN_RATE = 4000;
 constexpr uint32_t MAX_RATE = 48000;
-constexpr uint32_t CHUNK_UNITS = 512;   // samples moved per DMA call
-constexpr uint64_t DEVICE_CHUNK = 128;  // frames between hand-overs to an audio device
+constexpr uint32_t CHUNK_UNITS = 512;  // samples moved per DMA call
 constexpr int LOG_SIZE = 64;
 constexpr uint8_t MODE_SIGNED = 0x10;
 constexpr uint8_t MODE_STEREO = 0x20;
@@ -66,6 +65,15 @@ struct Card {
 };
 
 Card card;
+
+// Outside the card's state, which every reset clears: the host registers it before booting.
+// Read inside the wake-up signal, so an atomic pointer.
+std::atomic<const SoundSink*> sink{nullptr};
+
+uint32_t sink_chunk_frames() {
+  const SoundSink* s = sink.load(std::memory_order_relaxed);
+  return s ? s->chunk_frames : 0;
+}
 
 int channels() { return (card.mode_byte & MODE_STEREO) ? 2 : 1; }
 
@@ -114,7 +122,8 @@ void emit(const uint8_t* bytes, uint32_t samples) {
     frames[n++] = int16_t(s);
   }
   card.frames_played += n;
-  host_audio_play(frames, n, card.rate);
+  const SoundSink* s = sink.load(std::memory_order_acquire);
+  if (s && n > 0) s->play(frames, n, card.rate);
 }
 
 void raise_card_irq() {
@@ -135,8 +144,12 @@ void advance(MachineTime now) {
   int channel = transfer_channel();
   uint32_t per_sample = dma_units_per_sample();
   uint8_t bytes[CHUNK_UNITS * 2];
+  // A sink that wants small hand-overs gets them even when the card is advanced late.
+  uint32_t most = CHUNK_UNITS;
+  uint64_t wanted = uint64_t(sink_chunk_frames()) * uint64_t(channels());
+  if (wanted != 0 && wanted < most) most = uint32_t(wanted);
   while (todo > 0 && card.playing) {
-    uint32_t chunk = CHUNK_UNITS;
+    uint32_t chunk = most;
     if (todo < chunk) chunk = uint32_t(todo);
     if (card.block_left < chunk) chunk = card.block_left;
     uint32_t moved = dma_transfer(channel, bytes, chunk * per_sample) / per_sample;
@@ -159,8 +172,8 @@ MachineTime next_event() {
   if (!card.playing || card.paused) return TIME_NEVER;
   uint64_t ch = uint64_t(channels());
   uint64_t step = (card.block_left + ch - 1) / ch;
-  int output = host_audio_output();
-  if ((output == HOST_AUDIO_DEVICE || output == HOST_AUDIO_PULL) && step > DEVICE_CHUNK) step = DEVICE_CHUNK;
+  uint64_t chunk = sink_chunk_frames();
+  if (chunk != 0 && step > chunk) step = chunk;
   if (step == 0) step = 1;
   return time_of_frame_count(card.frames_done + step);
 }
@@ -429,6 +442,8 @@ void sb16_attach() {
   machine_map_ports(card.port, uint16_t(card.port + 0x0F), read_port, write_port);
   machine_add_device(&DEVICE);
 }
+
+void sb16_set_sink(const SoundSink* s) { sink.store(s, std::memory_order_release); }
 
 Sb16Stats sb16_stats() {
   Sb16Stats s{};

@@ -10,13 +10,28 @@
 //   leaves the card at 220h), maps base+0h..base+0Fh and adds itself to the device schedule.
 // - The show talks to it through ports only. It reads its samples through platform/dma.h at
 //   the programmed rate on the machine's time base, raises its IRQ with pic_raise_irq at the end
-//   of every block, and hands each frame it plays to platform/host_audio.h (show's thread).
+//   of every block, and hands each frame it plays to the sink a host backend registered with
+//   sb16_set_sink (show's thread, possibly inside the wake-up signal); without one the frames
+//   go nowhere.
 // - sb16_stats and sb16_dsp_log are read by tests on the show's thread.
 #pragma once
 
 #include <cstdint>
 
 void sb16_attach();
+
+// Where the card's output goes: play receives every frame the card plays, in order, as mono
+// signed 16-bit at the card's rate (n > 0). It runs on the show's thread, possibly inside the
+// wake-up signal, so it must not allocate or lock. chunk_frames is the most frames the sink
+// wants per hand-over, 0 = any: while the card plays it then hands over at least that often
+// on the machine's time base, and never more at once, however late it is advanced.
+struct SoundSink {
+  void (*play)(const int16_t* frames, uint32_t n, uint32_t rate);
+  uint32_t chunk_frames;
+};
+// The sink stays registered across machine resets (a host opens its output before booting);
+// null removes it. The sink must outlive its registration.
+void sb16_set_sink(const SoundSink* sink);
 
 struct Sb16Stats {
   uint16_t port;  // the card's settings, as taken from BLASTER

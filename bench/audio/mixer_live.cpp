@@ -6,6 +6,7 @@
 //   bench_audio_mixer_live [seconds] [pump interval in ms]
 #include "audio/mixer.h"
 #include "audio/samples.h"
+#include "platform/host.h"
 #include "platform/host_audio.h"
 #include "platform/machine.h"
 #include "platform/sb16.h"
@@ -77,6 +78,7 @@ int main(int argc, char** argv) {
   int interval_ms = argc > 2 ? std::atoi(argv[2]) : 14;
   std::string out = test_temp_path("card.wav");
   if (!std::getenv("DEMO_AUDIO")) setenv("DEMO_AUDIO", out.c_str(), 1);
+  host_audio_use_sdl_device();  // DEMO_AUDIO may name a device
   int output = host_audio_open();
   MachineConfig config{};
   config.simulated = false;

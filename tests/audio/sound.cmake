@@ -7,3 +7,4 @@ demo_add_test(test_audio_sound_samples ${CMAKE_CURRENT_LIST_DIR}/test_sound_samp
 demo_add_test(test_audio_sound_live ${CMAKE_CURRENT_LIST_DIR}/test_sound_live.cpp)
 demo_add_test(test_audio_sound_host ${CMAKE_CURRENT_LIST_DIR}/test_sound_host.cpp)
 demo_add_test(test_audio_sound_device ${CMAKE_CURRENT_LIST_DIR}/test_sound_device.cpp)
+target_link_libraries(test_audio_sound_device PRIVATE demo_host)  # opens an SDL2 audio device

@@ -3,6 +3,7 @@
 // the card's stream.
 #include <gtest/gtest.h>
 
+#include "platform/host.h"
 #include "platform/host_audio.h"
 #include "tests/support/temp_files.h"
 
@@ -22,6 +23,7 @@ TEST(HostAudioDevice, DiskDriverPlaysTheRing) {
   setenv("SDL_AUDIODRIVER", "disk", 1);
   setenv("SDL_DISKAUDIOFILE", raw.c_str(), 1);
   unsetenv("DEMO_AUDIO");
+  host_audio_use_sdl_device();
   int output = host_audio_open();
   if (output != HOST_AUDIO_DEVICE) GTEST_SKIP() << "SDL2 has no disk audio driver here";
 

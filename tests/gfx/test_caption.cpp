@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "core/main.h"
 #include "core/present.h"
 #include "core/scene_services.h"
 #include "gfx/caption.h"
@@ -27,6 +28,7 @@ class Captions : public ::testing::Test {
     if (!text_style_small.font) font_load_small();
     if (!text_style_medium.font) font_load_medium();
     saved_sample = key_click_sample;
+    show_install_hooks();  // the show's click hooks, with the click itself counted here
     caption_key_click = count_click;
     clicks = 0;
   }

@@ -1,6 +1,6 @@
 // The virtual PC's devices as the show's code sees them through ports and services: interrupt
-// controllers, timer, DAC, BIOS time of day, DPMI memory, DOS file names, the keyboard queue,
-// and the frames the VGA hands to the window.
+// controllers, timer, DAC, BIOS time of day and ROM shapes, DPMI memory, DOS file names, the
+// keyboard queue, and the frames the VGA hands to the window.
 #include "core/clock.h"
 #include "core/present.h"
 #include "gfx/palette.h"
@@ -175,6 +175,28 @@ TEST(Bios, DefaultPaletteAndTimeOfDay) {
   phys_mem(PHYS_VGA_MEMORY)[1234] = 9;
   bios_set_video_mode(0x13);
   EXPECT_EQ(phys_mem(PHYS_VGA_MEMORY)[1234], 0);
+}
+
+// The ROM holds the shapes the boot configuration brings, exactly 1024 bytes of them, and a
+// boot without shapes leaves it blank even after one with them.
+TEST(Bios, RomShapesComeWithTheBootConfiguration) {
+  std::vector<uint8_t> source(2048);  // longer than the ROM's share: nothing past 1024 is taken
+  for (size_t i = 0; i < source.size(); ++i) source[i] = uint8_t(i * 37 + 11) | 1;
+  const std::vector<uint8_t> blank(2048, 0);
+  struct Case {
+    const uint8_t* shapes;
+    const uint8_t* expected;  // the first 1024 bytes at the ROM's address
+  };
+  const Case cases[] = {{nullptr, blank.data()}, {source.data(), source.data()}, {nullptr, blank.data()}};
+  for (size_t c = 0; c < std::size(cases); ++c) {
+    MachineConfig config{};
+    config.simulated = true;
+    config.rom_font_8x8 = cases[c].shapes;
+    machine_init(config);
+    const uint8_t* rom = phys_mem(PHYS_ROM_FONT_8X8);
+    EXPECT_EQ(std::memcmp(rom, cases[c].expected, 1024), 0) << "boot " << c;
+    EXPECT_EQ(std::memcmp(rom + 1024, blank.data(), 1024), 0) << "boot " << c << ": past the ROM's shapes";
+  }
 }
 
 TEST(Dpmi, ArenaExhaustFreeReuse) {

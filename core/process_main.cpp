@@ -1,14 +1,15 @@
-// The process entry: chooses the window or headless backend, boots the virtual PC on a thread
-// of its own for the show's main line, and runs the backend on the process's main thread
-// until the show has finished.
-#include "audio/mixer.h"
-#include "core/clock.h"
+// The process entry of the program `demo`: chooses the window or headless backend and the
+// audio output, boots the virtual PC (with the project's 8x8 shapes in its ROM) on a thread
+// of its own for the show's main line, runs the backend on the process's main thread until
+// the show has finished, and writes the statistics file. Leans on the host backends
+// (platform/host.h, platform/host_audio.h), the machine, show_main and the statistics writer.
 #include "core/main.h"
+#include "core/show_stats.h"
+#include "gfx/font_glyphs.h"
 #include "platform/host.h"
 #include "platform/host_audio.h"
 #include "platform/machine.h"
 
-#include <SDL2/SDL.h>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -34,21 +35,6 @@ void finish(int code) {
   show.state.exit_code = code;
   show.state.show_done.store(1);
   if (show.window) host_window_wake();
-}
-
-// DEMO_STATS names a file that receives the frame clock's figures when the show ends.
-void write_stats() {
-  const char* path = std::getenv("DEMO_STATS");
-  if (!path || !*path) return;
-  FILE* f = std::fopen(path, "w");
-  if (!f) return;
-  HostAudioStats audio = host_audio_stats();
-  std::fprintf(f, "locked %d\nperiod %u\nticks %u\nmissed %u\nseconds %.3f\n", clock_retrace_period() != 0,
-               clock_retrace_period(), tick_count, missed_retrace_count(),
-               double(machine_now()) / double(TIME_UNITS_PER_SECOND));
-  std::fprintf(f, "sound_underruns %u\nhost_underruns %u\nhost_frames %llu\n", sound_underruns(),
-               audio.underruns, static_cast<unsigned long long>(audio.frames_out));
-  std::fclose(f);
 }
 
 // The fatal path of the show ends its thread; the backend then closes down.
@@ -88,11 +74,13 @@ void* show_thread(void*) {
   config.simulated = false;
   config.display = show.window;
   config.sound_output = show.audio != HOST_AUDIO_NONE;
+  config.rom_font_8x8 = font_small_glyphs;  // the ROM's shapes are the project's own 8x8 set
   machine_init(config);
   machine_set_exit(show_exit);
   show.state.machine_up.store(1);
   int code = show_main(show.argc, show.argv);
-  write_stats();
+  // DEMO_STATS names a file that receives the frame clock's figures when the show ends.
+  show_stats_write(std::getenv("DEMO_STATS"));
   machine_shutdown();
   finish(code);
   return nullptr;
@@ -120,6 +108,7 @@ int main(int argc, char** argv) {
   const char* video = std::getenv("DEMO_VIDEO");
   show.window = !(video && std::strcmp(video, "none") == 0) && quietly(host_window_open);
 
+  host_audio_use_sdl_device();
   show.audio = quietly(host_audio_open);
 
   pthread_t thread;
@@ -131,6 +120,6 @@ int main(int argc, char** argv) {
   pthread_join(thread, nullptr);
   host_audio_close();
   if (show.window) host_window_close();
-  SDL_Quit();
+  host_quit();
   return show.state.exit_code;
 }

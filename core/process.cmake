@@ -1,0 +1,7 @@
+# The program `demo`: the process entry over the host backends, built beside its data files.
+# The statistics writer it calls is part of the show's library.
+target_sources(demo_lib PRIVATE ${CMAKE_CURRENT_LIST_DIR}/show_stats.cpp)
+
+add_executable(demo ${CMAKE_CURRENT_LIST_DIR}/process_main.cpp)
+target_link_libraries(demo PRIVATE demo_host)
+set_target_properties(demo PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${DEMO_OUTPUT_DIR})
