@@ -23,7 +23,9 @@
 #define SCENE_FIXTURE_ASAN 1
 #endif
 #ifdef SCENE_FIXTURE_ASAN
-#include <sanitizer/allocator_interface.h>
+// The sanitizer runtime's own count of the bytes its allocator holds (its header is not always
+// installed beside the compiler).
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
 #endif
 
 namespace scenetest {
