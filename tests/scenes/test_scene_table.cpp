@@ -25,8 +25,21 @@ struct SceneRow {
 };
 
 const SceneRow rows[] = {
-    {1, true}, {2, true}, {3, true},  {4, true},  {5, true},  {6, true},  {7, true},
-    {8, true}, {9, true}, {10, true}, {11, true}, {12, true}, {13, true},
+    {1, true},
+    // The glows follow the breath sample's own play position, which a stalled clock does not move.
+    {2, false},
+    {3, true},
+    {4, true},
+    // Its two colour bands turn one step every other drawn frame: their place is the frames' count.
+    {5, false},
+    {6, true},
+    {7, true},
+    {8, true},
+    {9, true},
+    {10, true},
+    {11, true},
+    {12, true},
+    {13, true},
 };
 
 // A few elapsed ticks on which the scene draws, spread over its run and its fade-out.
