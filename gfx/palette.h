@@ -68,6 +68,10 @@ void blend_palettes(uint8_t* destination, const uint8_t* from, const uint8_t* to
 void scale_palette(const uint8_t* palette, float f);
 // Entry i takes entry i + 1 for i = first..last-1, entry last the old first; then applies.
 void rotate_palette_up(uint8_t* palette, int first, int last);
+// The same turn in memory only, for a working palette that is not the one to show: applying it
+// would put it on the screen until the frame's own palette follows, a visible flash whenever a
+// retrace falls between the two.
+void palette_turn_up(uint8_t* palette, int first, int last);
 // Entry i takes entry i - 1 for i = last..first+1, entry first the old last; then applies.
 void rotate_palette_down(uint8_t* palette, int first, int last);
 void make_grey_ramp(uint8_t* destination);

@@ -46,13 +46,16 @@ void scale_palette(const uint8_t* palette, float f) {
   set_palette(scaled);
 }
 
+void palette_turn_up(uint8_t* palette, int first, int last) {
+  if (!rotation_range(first, last)) return;
+  uint8_t saved[3];
+  std::memcpy(saved, palette + first * 3, 3);
+  std::memmove(palette + first * 3, palette + (first + 1) * 3, size_t(last - first) * 3);
+  std::memcpy(palette + last * 3, saved, 3);
+}
+
 void rotate_palette_up(uint8_t* palette, int first, int last) {
-  if (rotation_range(first, last)) {
-    uint8_t saved[3];
-    std::memcpy(saved, palette + first * 3, 3);
-    std::memmove(palette + first * 3, palette + (first + 1) * 3, size_t(last - first) * 3);
-    std::memcpy(palette + last * 3, saved, 3);
-  }
+  palette_turn_up(palette, first, last);
   apply_palette(palette);
 }
 

@@ -200,9 +200,10 @@ void scene5_frame(uint32_t elapsed, uint32_t phase, uint32_t permille) {
   const int line = time.line;
   if (line == 5 && scene_cue(&scene5.breath_played)) scene_play(scene5.breath);
 
+  // The bands turn in the working palette only; the frame's own palette is the one shown.
   if ((elapsed & 2) == 0) {
-    rotate_palette_up(scene5.normal, BAND1_FIRST, BAND1_LAST);
-    rotate_palette_up(scene5.normal, BAND2_FIRST, BAND2_LAST);
+    palette_turn_up(scene5.normal, BAND1_FIRST, BAND1_LAST);
+    palette_turn_up(scene5.normal, BAND2_FIRST, BAND2_LAST);
     copy_entries(scene5.bright, scene5.normal, BAND1_FIRST, BAND2_LAST);
   }
   blend_palettes(scene5.output, scene5.normal, scene5.bright, scene5_shimmer(elapsed));

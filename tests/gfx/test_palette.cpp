@@ -389,6 +389,14 @@ TEST_F(PaletteDac, RotateUpAndDown) {
   rotate_palette_down(p, 1, 3);
   for (int e = 0; e < 256; e++) EXPECT_EQ(p[e * 3], e & 63) << e;
   EXPECT_EQ(0, std::memcmp(current_palette, p, PALETTE_BYTES));
+  // A working palette turns in memory only: what the screen shows stays as it was.
+  Palette shown;
+  std::memcpy(shown, current_palette, PALETTE_BYTES);
+  palette_turn_up(p, 1, 3);
+  EXPECT_EQ(p[3], 2);
+  EXPECT_EQ(p[9], 1);
+  EXPECT_EQ(0, std::memcmp(current_palette, shown, PALETTE_BYTES));
+  EXPECT_EQ(0, std::memcmp(vga_dac(), shown, PALETTE_BYTES));
 }
 
 TEST_F(PaletteDac, ScaleShowsACopy) {
