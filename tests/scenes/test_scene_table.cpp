@@ -32,7 +32,8 @@ const SceneRow rows[] = {
     {4, true},
     // Its two colour bands turn one step every other drawn frame: their place is the frames' count.
     {5, false},
-    {6, true},
+    // Its plasma entries turn one step per drawn frame.
+    {6, false},
     {7, true},
     {8, true},
     {9, true},
