@@ -25,8 +25,10 @@ struct SceneRow {
 };
 
 const SceneRow rows[] = {
-    {1, true}, {2, true}, {3, true},  {4, true},  {5, true},  {6, true},  {7, true},
-    {8, true}, {9, true}, {10, true}, {11, true}, {12, true}, {13, true},
+    {1, true}, {2, true}, {3, true},   {4, true},  {5, true},  {6, true},  {7, true},
+    {8, true}, {9, true}, {10, false}, {11, true}, {12, true}, {13, true},
+    // Scene 10: its "AUTRES" colour (entry 36) keeps the value the label's fade last gave it after
+    // caption line 1, so a run that skipped that line shows the unused entry brighter.
 };
 
 // A few elapsed ticks on which the scene draws, spread over its run and its fade-out.
