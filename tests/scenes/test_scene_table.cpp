@@ -37,7 +37,9 @@ const SceneRow rows[] = {
     {7, true},
     {8, true},
     {9, true},
-    {10, true},
+    // Its "AUTRES" colour (entry 36) keeps the value the label's fade last gave it after caption
+    // line 1, so a run that skipped that line shows the unused entry brighter.
+    {10, false},
     {11, true},
     {12, true},
     {13, true},
