@@ -25,8 +25,10 @@ struct SceneRow {
 };
 
 const SceneRow rows[] = {
-    {1, true}, {2, true}, {3, true},  {4, true},  {5, true},  {6, true},  {7, true},
-    {8, true}, {9, true}, {10, true}, {11, true}, {12, true}, {13, true},
+    {1, true},  {2, true},  {3, false},  // its camera chases the fifth comet smoothly (from the fifth line)
+    {4, true},  {5, true},  {6, true},  {7, true},
+    {8, true},  {9, false},  // its camera chases the probe smoothly, frame by frame
+    {10, true}, {11, true}, {12, true}, {13, true},
 };
 
 // A few elapsed ticks on which the scene draws, spread over its run and its fade-out.
