@@ -28,7 +28,8 @@ const SceneRow rows[] = {
     {1, true},
     // The glows follow the breath sample's own play position, which a stalled clock does not move.
     {2, false},
-    {3, true},
+    // Its camera chases the fifth comet smoothly from the fifth line on.
+    {3, false},
     {4, true},
     // Its two colour bands turn one step every other drawn frame: their place is the frames' count.
     {5, false},
@@ -36,7 +37,8 @@ const SceneRow rows[] = {
     {6, false},
     {7, true},
     {8, true},
-    {9, true},
+    // Its camera chases the probe smoothly, frame by frame.
+    {9, false},
     // Its "AUTRES" colour (entry 36) keeps the value the label's fade last gave it after caption
     // line 1, so a run that skipped that line shows the unused entry brighter.
     {10, false},
