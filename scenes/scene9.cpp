@@ -131,7 +131,10 @@ int32_t voyage_position(uint32_t t, uint32_t duration) {
   uint32_t c = t * 1000 / duration;
   if (c > 1000) c = 1000;
   if (c >= 150) return int32_t((c - 75) * 2350 / 925 + 150);
-  return int32_t((c * c / 300) * 2350 / 1000 + 150);
+  // The quadratic start meets the steady part at c = 150 in place and in speed (c * c / 300 and
+  // c - 75 agree there, and so do their slopes) only on the same scale: with 2350 / 1000 here the
+  // probe would jump 17 pixels forward at 15 % of the scene.
+  return int32_t((c * c / 300) * 2350 / 925 + 150);
 }
 
 int32_t voyage_distance(int32_t x) {

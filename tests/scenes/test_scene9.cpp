@@ -64,13 +64,17 @@ TEST(VoyagePosition, AcceleratesThenCrossesTheMapSteadily) {
     int32_t x;
   };
   const Case cases[] = {
-      {0, 150},     {2217, 2500}, {5000, 2500}, {2216, 2497}, {332, 323},  // c = 149, the last quadratic step
+      {0, 150},     {2217, 2500}, {5000, 2500}, {2216, 2497}, {332, 338},  // c = 149, the last quadratic step
       {333, 340},                                                          // c = 150, the first linear one
       {1108, 1227},                                                        // c = 499
   };
   for (const Case& c : cases) EXPECT_EQ(voyage_position(c.t, SCENE9_DURATION), c.x) << c.t;
-  // Never backwards; after the first 15 % about 1.06 pixels a tick.
-  for (uint32_t t = 1; t <= 2217; t++) ASSERT_GE(voyage_position(t, 2217), voyage_position(t - 1, 2217)) << t;
+  // Never backwards and never a jump (at most about 1.06 pixels a tick, rounding aside); after the
+  // first 15 % about 1.06 pixels a tick.
+  for (uint32_t t = 1; t <= 2217; t++) {
+    ASSERT_GE(voyage_position(t, 2217), voyage_position(t - 1, 2217)) << t;
+    ASSERT_LE(voyage_position(t, 2217) - voyage_position(t - 1, 2217), 3) << t;
+  }
   EXPECT_NEAR((voyage_position(2000, 2217) - voyage_position(1000, 2217)) / 1000.0, 2350.0 / 925 / 2.217,
               0.01);
 }
@@ -366,7 +370,7 @@ TEST_F(VoyageMap, WithoutItsDataOnlyTheDrawnPartsShowOnBlack) {
   boot_with_data(empty_data_dir());
   start_scene(9);
   run_to(300);
-  EXPECT_TRUE(bar_reads(frame(), "DIST   5,9 UA   SIGNAL  0H49MIN"));
+  EXPECT_TRUE(bar_reads(frame(), "DIST   6,5 UA   SIGNAL  0H54MIN"));
   EXPECT_EQ(count(246, 8, 137, 307, 137), 300) << "the panel";
   int sheet = 0;
   for (int v = 160; v < 240; v++) sheet += count(uint8_t(v));
