@@ -25,8 +25,21 @@ struct SceneRow {
 };
 
 const SceneRow rows[] = {
-    {1, true}, {2, true}, {3, true},  {4, true},  {5, true},  {6, true},  {7, true},
-    {8, true}, {9, true}, {10, true}, {11, true}, {12, true}, {13, true},
+    {1, true},
+    {2, true},
+    {3, true},
+    {4, true},
+    {5, true},
+    {6, true},
+    {7, true},
+    {8, true},
+    {9, true},
+    {10, true},
+    {11, true},
+    // The impact's flash and shaken zoom count from the frame the impact was drawn on; a run that
+    // skips the probes' flight has no impact at all.
+    {12, false},
+    {13, true},
 };
 
 // A few elapsed ticks on which the scene draws, spread over its run and its fade-out.
