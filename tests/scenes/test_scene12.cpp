@@ -203,30 +203,42 @@ TEST_F(Scene12, SoundCuesComeOnTheirTicksAndTheFlatlineNeverPlays) {
 TEST_F(Scene12, ImpactFlashesWhiteAndShakesAZoomedCopyOfTheFrame) {
   start_scene(12);
   run_to(478);
-  // The five probes have stopped at x = 224 by 471: the same picture lies under the impact's.
+  // The five probes have stopped at x = 224 by 471: under the shaken frames lies this picture.
+  const std::vector<uint8_t> still(frame(), frame() + SCREEN_BYTES);
   const Centroid before = centroid(33);
   ASSERT_GT(before.n, 5 * 40);
   EXPECT_NEAR(before.x, 224, 1.5);
   EXPECT_NE(entry(35), (Rgb{63, 63, 63}));
 
-  run_to(480);
-  for (int i = 0; i < 240; i++) ASSERT_EQ(entry(i), (Rgb{63, 63, 63})) << "entry " << i;
-  EXPECT_NE(entry(241), (Rgb{63, 63, 63})) << "interface colours keep their own";
-
-  // Where the probes land through a camera at zoom 283, shake 13 and sway 11 at tick 480:
-  // texels (u, v) = centre + shake + (256 / 283) R(angle) (screen - centre).
-  const int32_t t = 480, shake = 13, sway = 11;
-  const double sx = double(int32_t(shake * (2 * sine(37 * t) + sine(91 * t + 200)) * 64 / 3)) / 65536;
-  const double sy = double(int32_t(shake * (2 * sine(29 * t + 500) + sine(73 * t + 800)) * 64 / 3)) / 65536;
-  const int32_t angle = int32_t(sway * (2 * sine(23 * t + 100) + sine(59 * t + 700))) / 3072;
-  const double c = sine(angle + 256) / 1024, s = sine(angle) / 1024, z = 283.0 / 256;
-  const double du = before.x + 0.5 - (160 + sx), dv = before.y + 0.5 - (100 + sy);
-  const double px = 160 + z * (c * du - s * dv) - 0.5, py = 100 + z * (s * du + c * dv) - 0.5;
-  const Centroid after = centroid(33);
-  EXPECT_NEAR(after.n, before.n * z * z, before.n * 0.08) << "each probe grown by the zoom";
-  EXPECT_NEAR(after.x, px, 1.0);
-  EXPECT_NEAR(after.y, py, 1.0);
-  EXPECT_GT(std::abs(after.x - before.x) + std::abs(after.y - before.y), 2.0);
+  // Each pixel of a shaken frame shows the texel the camera contract gives for the view
+  // (160, 100) at zoom 256 + k/4, shake k/8 and sway k/10 at tick t, k = 110 - (t - 480);
+  // the probes' pixels must land exactly there.
+  for (int32_t t = 480; t < 487; t += 2) {
+    run_to(uint32_t(t));
+    const int32_t k = 110 - (t - 480), shake = k / 8, sway = k / 10;
+    const int32_t sx = int32_t(shake * (2 * sine(37 * t) + sine(91 * t + 200)) * 64) / 3;
+    const int32_t sy = int32_t(shake * (2 * sine(29 * t + 500) + sine(73 * t + 800)) * 64) / 3;
+    const int32_t angle = int32_t(sway * (2 * sine(23 * t + 100) + sine(59 * t + 700))) / 3072;
+    const int32_t ex = (160 << 16) + 256 * (sx >> 8), ey = (100 << 16) + 256 * (sy >> 8);
+    const int32_t step = (1 << 24) / (256 + k / 4);
+    const int32_t c = int32_t(sine(angle + 256)) * step >> 10, s = int32_t(sine(angle)) * step >> 10;
+    int expected = 0, wrong = 0;
+    for (int py = 0; py < 200; py++)
+      for (int px = 0; px < 320; px++) {
+        const int32_t u = ex + (px - 160) * c + (py - 100) * s, v = ey - (px - 160) * s + (py - 100) * c;
+        const int tx = std::min(319, std::max(0, u >> 16)), ty = std::min(199, std::max(0, v >> 16));
+        const bool probe = still[ty * 320 + tx] == 33;
+        expected += probe;
+        wrong += probe != (at(px, py) == 33);
+      }
+    EXPECT_GT(expected, before.n) << "grown by the zoom at " << t;
+    EXPECT_EQ(wrong, 0) << "probe pixels off the camera's mapping at " << t;
+    if (t == 480) {
+      for (int i = 0; i < 240; i++) ASSERT_EQ(entry(i), (Rgb{63, 63, 63})) << "entry " << i;
+      EXPECT_NE(entry(241), (Rgb{63, 63, 63})) << "interface colours keep their own";
+      EXPECT_GT(std::abs(centroid(33).x - before.x), 2.0) << "shaken away from the still";
+    }
+  }
 
   run_to(536);  // 56 ticks on: (1 - 56/110)^2 of the way to white
   const Rgb trace = entry(35);
