@@ -43,7 +43,9 @@ const SceneRow rows[] = {
     // line 1, so a run that skipped that line shows the unused entry brighter.
     {10, false},
     {11, true},
-    {12, true},
+    // The impact's flash and shaken zoom count from the frame the impact was drawn on; a run that
+    // skips the probes' flight has no impact at all.
+    {12, false},
     {13, true},
 };
 
