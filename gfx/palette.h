@@ -79,6 +79,8 @@ void make_red_white_ramp(uint8_t* destination);
 void make_blue_white_ramp(uint8_t* destination);
 void make_green_white_ramp(uint8_t* destination);
 void make_hue_ramp(uint8_t* destination);
+// Entry index = (r, g, b).
+void palette_colour(uint8_t* destination, int index, int r, int g, int b);
 // Linear ramp over count entries from first, (r0, g0, b0) to (r1, g1, b1).
 void palette_gradient(uint8_t* destination, int first, int count, int r0, int g0, int b0, int r1, int g1,
                       int b1);

@@ -141,6 +141,12 @@ void make_hue_ramp(uint8_t* destination) {
   }
 }
 
+void palette_colour(uint8_t* destination, int index, int r, int g, int b) {
+  destination[index * 3] = uint8_t(r);
+  destination[index * 3 + 1] = uint8_t(g);
+  destination[index * 3 + 2] = uint8_t(b);
+}
+
 void palette_gradient(uint8_t* destination, int first, int count, int r0, int g0, int b0, int r1, int g1,
                       int b1) {
   int h = count >= 2 ? count - 1 : 1;

@@ -92,7 +92,7 @@ void scene1_begin() {
   std::memset(s.base_palette, 0, PALETTE_BYTES);
   palette_gradient(s.base_palette, STREAK, 8, 8, 16, 34, 44, 54, 63);
   palette_gradient(s.base_palette, DOT, 8, 34, 6, 2, 63, 34, 8);
-  s.base_palette[FRONT * 3] = 22, s.base_palette[FRONT * 3 + 1] = 8, s.base_palette[FRONT * 3 + 2] = 4;
+  palette_colour(s.base_palette, FRONT, 22, 8, 4);
   copy_palette(s.hot_palette, s.base_palette);
   copy_palette(s.cool_palette, s.base_palette);
   palette_gradient(s.hot_palette, LETTER, 16, 63, 50, 30, 63, 63, 63);

@@ -41,17 +41,14 @@ constexpr uint32_t LABEL_FADE_TICKS = 120;
 // The show's glyph sheet: 32 x 32 cells of codes 32..91 in 10 columns, 127 transparent.
 BitmapFont file_font() { return BitmapFont{"font2\\font.raw", 320, 192, 32, 32, 10, 32, 91, 127, nullptr}; }
 
-void set_entry(uint8_t* p, int i, int r, int g, int b) {
-  p[i * 3] = uint8_t(r), p[i * 3 + 1] = uint8_t(g), p[i * 3 + 2] = uint8_t(b);
-}
 
 void build_palettes(Scene10State* s) {
   palette_gradient(s->cool, 16, 16, 30, 44, 63, 60, 63, 63);
   palette_gradient(s->warm, 16, 16, 40, 4, 2, 63, 30, 12);
   palette_gradient(s->palette, 16, 16, 30, 44, 63, 60, 63, 63);
   palette_gradient(s->palette, 32, 4, 6, 6, 10, 30, 30, 36);
-  set_entry(s->palette, LABEL, 56, 56, 60);
-  set_entry(s->palette, CENTRE_STAR, 63, 56, 30);
+  palette_colour(s->palette, LABEL, 56, 56, 60);
+  palette_colour(s->palette, CENTRE_STAR, 63, 56, 30);
   palette_gradient(s->palette, 38, 4, 10, 12, 18, 34, 38, 46);
 }
 
@@ -156,7 +153,7 @@ void scene10_frame(uint32_t elapsed, uint32_t phase, uint32_t permille) {
   std::memcpy(scene10.palette + CLOUD * 3, scene10.blend + CLOUD * 3, 16 * 3);
   if (line == 1) {
     int v = label_s < int32_t(LABEL_FADE_TICKS) ? 60 - label_s / 2 : 0;
-    set_entry(scene10.palette, LABEL, v, v, v);
+    palette_colour(scene10.palette, LABEL, v, v, v);
   }
   scene_show(scene10.palette, 256, phase, permille);
   if (line == 1) scene_snapshot_once(&scene10.snapshot_taken, 9);

@@ -45,9 +45,6 @@ constexpr int32_t CENTRE_X = 200, CENTRE_Y = 96;
 constexpr int32_t SATELLITE_OFFSETS[] = {-54, 54};  // the two satellites either side of the phase
 constexpr int32_t SPARK_OFFSETS[] = {-40, 40};      // the two sparks either side of the outward line
 
-void set_entry(uint8_t* p, int i, int r, int g, int b) {
-  p[i * 3] = uint8_t(r), p[i * 3 + 1] = uint8_t(g), p[i * 3 + 2] = uint8_t(b);
-}
 
 void build_palettes(Scene11State* s) {
   uint8_t* p = s->palette;
@@ -59,13 +56,13 @@ void build_palettes(Scene11State* s) {
   palette_gradient(p, 27, 3, 14, 20, 30, 50, 60, 63);
   palette_gradient(p, 30, 4, 6, 3, 0, 40, 30, 12);
   palette_gradient(p, 34, 4, 14, 14, 10, 40, 38, 28);
-  set_entry(p, COUNTER, 56, 54, 46);
+  palette_colour(p, COUNTER, 56, 54, 46);
   palette_gradient(p, 39, 3, 8, 8, 12, 34, 34, 40);
   copy_palette(s->initial, p);
   copy_palette(s->warm, p);
-  set_entry(s->warm, 16, 50, 44, 34);
-  set_entry(s->warm, 17, 22, 18, 12);
-  set_entry(s->warm, 18, 10, 8, 5);
+  palette_colour(s->warm, 16, 50, 44, 34);
+  palette_colour(s->warm, 17, 22, 18, 12);
+  palette_colour(s->warm, 18, 10, 8, 5);
 }
 
 // Class 0 lit front, 1 shaded front (right of x = 220), 2 far side.

@@ -71,23 +71,18 @@ constexpr int32_t SNAPSHOT_DELAY = 120;  // ticks into part 3: the probe well ag
 // The tick a beat's spike begins, in ticks into the monitor's part: ever longer intervals.
 int32_t beat_start(int i) { return 10 + 48 * i + 9 * i * i; }
 
-void set_entry(uint8_t* palette, int index, int r, int g, int b) {
-  palette[index * 3] = uint8_t(r);
-  palette[index * 3 + 1] = uint8_t(g);
-  palette[index * 3 + 2] = uint8_t(b);
-}
 
 void build_base_palette(uint8_t* p) {
   std::memset(p, 0, PALETTE_BYTES);
   palette_gradient(p, STREAK, 8, 8, 16, 34, 44, 54, 63);
   palette_gradient(p, BEYOND, 8, 34, 6, 2, 63, 34, 8);
-  set_entry(p, FRONT, 30, 10, 4);
-  set_entry(p, SMALL_PROBE, 50, 56, 63);
-  set_entry(p, TRACE, 14, 50, 24);
-  set_entry(p, TRACE_HEAD, 50, 63, 54);
-  set_entry(p, PROBE_BODY, 3, 4, 8);
-  set_entry(p, PROBE_OUTLINE, 40, 46, 56);
-  set_entry(p, RISING_COPY, 50, 56, 63);
+  palette_colour(p, FRONT, 30, 10, 4);
+  palette_colour(p, SMALL_PROBE, 50, 56, 63);
+  palette_colour(p, TRACE, 14, 50, 24);
+  palette_colour(p, TRACE_HEAD, 50, 63, 54);
+  palette_colour(p, PROBE_BODY, 3, 4, 8);
+  palette_colour(p, PROBE_OUTLINE, 40, 46, 56);
+  palette_colour(p, RISING_COPY, 50, 56, 63);
 }
 
 int32_t line_start(int line) { return int32_t(caption_line_start(&scene12.script, line)); }
@@ -150,14 +145,14 @@ void draw_rising_copy(int32_t v) {
   float f = float(v) / float(line_start(3) - line_start(2));
   if (f > 1.0f) f = 1.0f;
   const float k = 1.0f - f;
-  set_entry(scene12.work_palette, RISING_COPY, int(50 * k), int(56 * k), int(63 * k));
+  palette_colour(scene12.work_palette, RISING_COPY, int(50 * k), int(56 * k), int(63 * k));
 }
 
 // Body and outline warm over 150 ticks: body (3, 4, 8) to (63, 44, 26), outline to (63, 60, 36).
 void warm_probe(int32_t w) {
   const int32_t o = w >= GLOW_TICKS ? 256 : 256 * w / GLOW_TICKS;
-  set_entry(scene12.work_palette, PROBE_BODY, 3 + 60 * o / 256, 4 + 40 * o / 256, 8 + 18 * o / 256);
-  set_entry(scene12.work_palette, PROBE_OUTLINE, 63, 46 + 14 * o / 256, 56 - 20 * o / 256);
+  palette_colour(scene12.work_palette, PROBE_BODY, 3 + 60 * o / 256, 4 + 40 * o / 256, 8 + 18 * o / 256);
+  palette_colour(scene12.work_palette, PROBE_OUTLINE, 63, 46 + 14 * o / 256, 56 - 20 * o / 256);
 }
 
 // The kept pictures, 11 down to 0, ever faster; from the end tick on the first one stands clean.

@@ -52,11 +52,6 @@ constexpr uint32_t SNAPSHOT_AFTER_L3 = 325;
 constexpr int TIMELINE[] = {30, 39, 95, 69};
 constexpr int TIMELINE_LINES = sizeof(TIMELINE) / sizeof(TIMELINE[0]);
 
-void set_entry(uint8_t* palette, int i, int r, int g, int b) {
-  palette[i * 3] = uint8_t(r);
-  palette[i * 3 + 1] = uint8_t(g);
-  palette[i * 3 + 2] = uint8_t(b);
-}
 
 // The camera's course: keys timed from the caption lines (their starts L1..L3 and the end L4).
 void fill_keys(CameraKey* keys, const CaptionScript* script) {
@@ -116,7 +111,7 @@ void scene2_glow_colours(uint8_t* palette, int32_t f) {
     if (g < 0) g = 0;
     if (g > 256) g = 256;
     int32_t h = g * (160 + 6 * i) / 256;
-    set_entry(palette, GLOW_FIRST + i, h * 57 / 256 + 6, h * 24 / 256 + 3, h * 30 / 256 + 8);
+    palette_colour(palette, GLOW_FIRST + i, h * 57 / 256 + 6, h * 24 / 256 + 3, h * 30 / 256 + 8);
   }
 }
 
@@ -134,9 +129,9 @@ void scene2_begin() {
   uint8_t* p = scene2.base_palette;
   std::memset(p, 0, sizeof(scene2.base_palette));
   palette_gradient(p, STAR_FIRST, STAR_COLOURS, 6, 7, 12, 40, 42, 50);
-  set_entry(p, SILHOUETTE, 3, 5, 10);
-  set_entry(p, OUTLINE, 16, 22, 34);
-  set_entry(p, OUTLINE_COPY, 34, 40, 52);
+  palette_colour(p, SILHOUETTE, 3, 5, 10);
+  palette_colour(p, OUTLINE, 16, 22, 34);
+  palette_colour(p, OUTLINE_COPY, 34, 40, 52);
 
   scene2.stars_created =
       scene_texture(&scene2.stars, SCREEN_WIDTH, SCREEN_HEIGHT, draw_probe_stars, TEXTURE_WRAP_REPEAT, 0);

@@ -63,17 +63,12 @@ void moi_position(int32_t* x, int32_t* y) {
 
 void build_palette(uint8_t* p) {
   palette_gradient(p, 16, 8, 5, 6, 10, 38, 40, 48);
-  auto set = [p](int i, uint8_t r, uint8_t g, uint8_t b) {
-    p[i * 3] = r;
-    p[i * 3 + 1] = g;
-    p[i * 3 + 2] = b;
-  };
-  set(RING_COLOUR, 7, 10, 20);
-  set(BELT_COLOUR, 18, 15, 12);
+  palette_colour(p, RING_COLOUR, 7, 10, 20);
+  palette_colour(p, BELT_COLOUR, 18, 15, 12);
   palette_gradient(p, 26, 4, 63, 62, 50, 50, 22, 2);
-  set(PLANET_COLOUR, 30, 26, 22);
-  set(MOI_COLOUR, 16, 40, 63);
-  set(SCALE_COLOUR, 30, 36, 46);
+  palette_colour(p, PLANET_COLOUR, 30, 26, 22);
+  palette_colour(p, MOI_COLOUR, 16, 40, 63);
+  palette_colour(p, SCALE_COLOUR, 30, 36, 46);
   palette_gradient(p, 40, 8, 8, 14, 26, 52, 62, 63);
   palette_gradient(p, 48, 4, 20, 14, 8, 63, 50, 30);
 }

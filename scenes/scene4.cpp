@@ -40,9 +40,6 @@ constexpr uint32_t FIRST_BEAT = 84;
 constexpr uint32_t PULSE_TICKS = 14;
 constexpr int STARS = 220;
 
-void set_entry(uint8_t* palette, int i, int r, int g, int b) {
-  palette[i * 3] = uint8_t(r), palette[i * 3 + 1] = uint8_t(g), palette[i * 3 + 2] = uint8_t(b);
-}
 
 // The beat's flash: k of 14 at the beat, 0 from 14 ticks after it; the rings go k/20 of the
 // way to white.
@@ -123,8 +120,8 @@ void scene4_begin() {
   }
   palette_gradient(s.base_palette, RINGS, 4, 10, 14, 30, 40, 46, 63);
   std::memcpy(s.resting_rings, s.base_palette + RINGS * 3, sizeof s.resting_rings);
-  set_entry(s.base_palette, NUMBER, 40, 50, 63);
-  set_entry(s.base_palette, LABEL, 18, 22, 34);
+  palette_colour(s.base_palette, NUMBER, 40, 50, 63);
+  palette_colour(s.base_palette, LABEL, 18, 22, 34);
 
   s.next_beat = FIRST_BEAT;
   s.beats = 0;

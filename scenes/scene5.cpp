@@ -62,11 +62,6 @@ constexpr uint32_t SNAPSHOT_AFTER_L4 = 140;
 constexpr int TIMELINE[] = {87, 41, 41, 76, 89, 49};
 constexpr int TIMELINE_LINES = sizeof(TIMELINE) / sizeof(TIMELINE[0]);
 
-void set_entry(uint8_t* palette, int i, int r, int g, int b) {
-  palette[i * 3] = uint8_t(r);
-  palette[i * 3 + 1] = uint8_t(g);
-  palette[i * 3 + 2] = uint8_t(b);
-}
 
 void copy_entries(uint8_t* destination, const uint8_t* source, int first, int last) {
   std::memcpy(destination + first * 3, source + first * 3, size_t(last - first + 1) * 3);
@@ -107,8 +102,8 @@ void build_palettes() {
     std::memcpy(b + (PICTURE_FIRST + i) * 3, a + (PICTURE_FIRST + from) * 3, 3);
   }
   palette_gradient(out, 16, 4, 40, 30, 10, 63, 63, 52);
-  set_entry(out, PROBE_FILL, 1, 1, 2);
-  set_entry(out, PROBE_RIM, 63, 40, 12);
+  palette_colour(out, PROBE_FILL, 1, 1, 2);
+  palette_colour(out, PROBE_RIM, 63, 40, 12);
   palette_gradient(out, 22, 4, 40, 6, 2, 63, 40, 16);
   copy_palette(a, out);
   copy_entries(b, out, 0, 63);
@@ -219,7 +214,7 @@ void scene5_frame(uint32_t elapsed, uint32_t phase, uint32_t permille) {
     draw_probe(PROBE_X, y, PROBE_SCALE, PROBE_RIM, 0);
   }
   const int32_t l = scene5_rim_glow(line, line >= 5 ? ct - caption_line_start(script, 5) : 0);
-  set_entry(scene5.output, PROBE_RIM, 63, l * 30 / 256 + 30, l * 40 / 256 + 8);
+  palette_colour(scene5.output, PROBE_RIM, 63, l * 30 / 256 + 30, l * 40 / 256 + 8);
 
   if (line >= 3) draw_symbols(ct - caption_line_start(script, 3));
   scene_subtitle(&scene5.script, elapsed, SCENE5_CAPTION_ORIGIN);

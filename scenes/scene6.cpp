@@ -43,11 +43,6 @@ constexpr uint8_t BLACK_FILL = 241;  // the interface black
 
 constexpr int SPARKS = 26;
 
-void set_entry(uint8_t* palette, int i, int r, int g, int b) {
-  palette[i * 3] = uint8_t(r);
-  palette[i * 3 + 1] = uint8_t(g);
-  palette[i * 3 + 2] = uint8_t(b);
-}
 
 void build_plasma() {
   scene6.plasma = static_cast<uint8_t*>(std::malloc(SCREEN_BYTES));
@@ -64,14 +59,14 @@ void build_palette() {
   scene6_plasma_colours(p);
   palette_gradient(p, 16, 4, 34, 4, 4, 63, 30, 24);
   palette_gradient(p, 20, 4, 22, 22, 26, 56, 56, 60);
-  set_entry(p, ORBIT, 30, 44, 63);
-  set_entry(p, ELECTRON, 50, 63, 63);
-  set_entry(p, BOX, 60, 56, 46);
-  set_entry(p, SPARK_A, 34, 50, 63);
-  set_entry(p, SPARK_B, 52, 60, 63);
-  set_entry(p, PROBE_FILL, 2, 2, 4);
-  set_entry(p, PROBE_OUTLINE, 63, 44, 20);
-  set_entry(p, FLASH, 63, 63, 63);
+  palette_colour(p, ORBIT, 30, 44, 63);
+  palette_colour(p, ELECTRON, 50, 63, 63);
+  palette_colour(p, BOX, 60, 56, 46);
+  palette_colour(p, SPARK_A, 34, 50, 63);
+  palette_colour(p, SPARK_B, 52, 60, 63);
+  palette_colour(p, PROBE_FILL, 2, 2, 4);
+  palette_colour(p, PROBE_OUTLINE, 63, 44, 20);
+  palette_colour(p, FLASH, 63, 63, 63);
   palette_gradient(p, GLYPH_FIRST, GLYPH_COUNT, 20, 30, 50, 63, 63, 63);
 }
 
@@ -200,7 +195,7 @@ void scene6_plasma_colours(uint8_t* palette) {
     int k = i < 64 ? i : 127 - i;
     int scale = k * 26 / 63 + 6;
     const uint8_t* c = ramp + (3 * k + 1) * 3;
-    set_entry(palette, PLASMA_FIRST + i, c[0] * scale / 63, c[1] * scale / 63, c[2] * scale / 63);
+    palette_colour(palette, PLASMA_FIRST + i, c[0] * scale / 63, c[1] * scale / 63, c[2] * scale / 63);
   }
 }
 

@@ -36,22 +36,17 @@ constexpr int DROPS = 70;
 constexpr int SPLASH_Y = 182;
 constexpr int CRACKS = 34;
 
-void set_entry(uint8_t* palette, int i, int r, int g, int b) {
-  palette[i * 3] = uint8_t(r);
-  palette[i * 3 + 1] = uint8_t(g);
-  palette[i * 3 + 2] = uint8_t(b);
-}
 
 void build_palette() {
   uint8_t* p = scene7.palette;
-  set_entry(p, HORIZON, 40, 46, 56);
-  set_entry(p, PROBE_FILL, 26, 16, 7);
+  palette_colour(p, HORIZON, 40, 46, 56);
+  palette_colour(p, PROBE_FILL, 26, 16, 7);
   palette_gradient(p, RAIN, 4, 6, 8, 12, 18, 22, 28);
-  set_entry(p, SKY, 3, 5, 9);
-  set_entry(p, GLOW, 63, 56, 40);
+  palette_colour(p, SKY, 3, 5, 9);
+  palette_colour(p, GLOW, 63, 56, 40);
   palette_gradient(p, GROUND, 16, 22, 12, 4, 52, 36, 18);
-  set_entry(p, CRACK, 5, 3, 1);
-  set_entry(p, CRACK_EDGE, 12, 7, 2);
+  palette_colour(p, CRACK, 5, 3, 1);
+  palette_colour(p, CRACK_EDGE, 12, 7, 2);
 }
 
 uint32_t line_start(int i) { return caption_line_start(&scene7.script, i); }

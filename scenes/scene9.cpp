@@ -57,24 +57,19 @@ constexpr int PANEL_LINES = 2;  // caption lines typed in the panel
 constexpr int TERMINAL_X = 14, TERMINAL_Y = 141, TERMINAL_WIDTH = 36, TERMINAL_ROWS = 5;
 constexpr int PANEL_X0 = 8, PANEL_Y0 = 137, PANEL_X1 = 307, PANEL_Y1 = 194;
 
-void set_entry(uint8_t* p, int i, uint8_t r, uint8_t g, uint8_t b) {
-  p[i * 3] = r;
-  p[i * 3 + 1] = g;
-  p[i * 3 + 2] = b;
-}
 
 void build_palette(uint8_t* p) {
   palette_gradient(p, 16, 4, 2, 1, 4, 5, 2, 9);
   palette_gradient(p, 20, 4, 3, 2, 7, 8, 4, 14);
   palette_gradient(p, 24, 4, 14, 14, 20, 50, 50, 58);
-  set_entry(p, 28, 16, 4, 12);
-  set_entry(p, 29, 10, 5, 18);
-  set_entry(p, PLANET_COLOUR, 20, 30, 40);
-  set_entry(p, NAME_COLOUR, 40, 48, 56);
+  palette_colour(p, 28, 16, 4, 12);
+  palette_colour(p, 29, 10, 5, 18);
+  palette_colour(p, PLANET_COLOUR, 20, 30, 40);
+  palette_colour(p, NAME_COLOUR, 40, 48, 56);
   palette_gradient(p, 32, 4, 30, 8, 2, 63, 44, 14);
-  set_entry(p, BAND_COLOUR, 14, 24, 60);
-  set_entry(p, BAND_EDGE_COLOUR, 34, 44, 63);
-  set_entry(p, CROSSING_COLOUR, 63, 60, 54);
+  palette_colour(p, BAND_COLOUR, 14, 24, 60);
+  palette_colour(p, BAND_EDGE_COLOUR, 34, 44, 63);
+  palette_colour(p, CROSSING_COLOUR, 63, 60, 54);
 }
 
 void caption_terminal(uint32_t t) {
