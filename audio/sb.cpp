@@ -134,6 +134,9 @@ int sb_detect() {
   }
   if (!have_a || !have_i || !have_d) return 1;
   if (sb_config.irq < 0 || sb_config.irq > 15 || sb_config.dma8 < 0 || sb_config.dma8 > 3) return 1;
+  // Lines 0 and 1 are the system timer's and the keyboard's: a card handler there would take
+  // their vectors without chaining, stopping the clock or the Esc key. No card, run silent.
+  if (sb_config.irq == 0 || sb_config.irq == 1) return 1;
   if (sb_config.dma16 < 5 || sb_config.dma16 > 7) sb_config.dma16 = -1;
   sb_config.irq_on_slave = sb_config.irq >= 8;
   return 0;

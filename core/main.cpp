@@ -6,6 +6,7 @@
 #include "core/keyboard.h"
 #include "core/options.h"
 #include "core/present.h"
+#include "core/progress.h"
 #include "core/sequencer.h"
 #include "audio/mixer.h"
 #include "gfx/palette.h"
@@ -62,17 +63,26 @@ void show_begin_sequence() {
   scene_select(scene_order[0]);
 }
 
+// Passes of one whole show, the frames of a recording without a time limit: every scene's
+// duration and the pass that ends it.
+static uint32_t show_passes() {
+  uint32_t passes = 0;
+  for (int i = 0; i < SCENE_COUNT; i++) passes += scene_timing_of(i).duration + 1;
+  return passes;
+}
+
 int show_main(int argc, char** argv) {
   parse_options(argc, argv, &program_options);
   if (!show_start(program_options.recording)) return 1;
   if (recording) {
     if (program_options.time_limit != 0) {
       time_limit_set = 1;
-      recorder_set_time_limit(program_options.time_limit * CLOCK_TICKS_PER_SECOND,
-                              program_options.fade_length * CLOCK_TICKS_PER_SECOND);
+      recorder_set_time_limit(seconds_to_ticks(program_options.time_limit),
+                              seconds_to_ticks(program_options.fade_length));
     }
     recorder_result = recorder_open(program_options.output_path, program_options.recorder_flags);
     if (recorder_result != 0) quit_requested = 1;
+    progress_begin(time_limit_set ? seconds_to_ticks(program_options.time_limit) : show_passes());
   }
   show_begin_sequence();
 
@@ -82,6 +92,7 @@ int show_main(int argc, char** argv) {
     scene_run();
     if (recording) {
       recorder_capture_frame();
+      progress_update(recorder_frame_count());
       continue;
     }
     sound_pump();
@@ -89,6 +100,7 @@ int show_main(int argc, char** argv) {
     if (tick_count == noted) wait_next_tick(noted);
   }
 
+  progress_end();
   shutdown_all();
   if (!recording) return 0;
   int code = recorder_result != 0 ? recorder_result : recorder_status();
@@ -96,5 +108,11 @@ int show_main(int argc, char** argv) {
   char line[64];
   format_frame_report(recorder_frame_count(), line, sizeof line);
   std::fputs(line, stdout);
+  // A report that never reached its reader (a closed pipe, a full disk) is a failure too;
+  // the recording itself is as the lines would have said.
+  if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+    std::fprintf(stderr, "demo: the recording's report could not be written\n");
+    return 1;
+  }
   return code == 0 ? 0 : 1;
 }

@@ -3,8 +3,10 @@
 
 #include <cctype>
 #include <cstddef>
+#include <cstdint>
+#include <initializer_list>
 
-ProgramOptions program_options = {0, "DEMO.AVI", 0, 0, 3, 1};
+ProgramOptions program_options = {0, "DEMO.AVI", 0, 0, 3, 1, 0};
 int recording;
 int time_limit_set;
 volatile int quit_requested;
@@ -42,13 +44,26 @@ unsigned parse_time_arg(const char* text) {
   return *text ? 0 : value;
 }
 
+uint32_t seconds_to_ticks(unsigned seconds) {
+  uint64_t ticks = uint64_t(seconds) * 70;
+  return ticks > UINT32_MAX ? UINT32_MAX : uint32_t(ticks);
+}
+
+bool is_option_word(const char* word) {
+  for (const char* option : {"/REC", "/FAST", "/TIME", "/FADE", "/NOIDLE"})
+    if (word_is(word, option)) return true;
+  return false;
+}
+
 void parse_options(int argc, char** argv, ProgramOptions* options) {
   for (int i = 1; i < argc; i++) {
     const char* word = argv[i];
     bool has_next = i + 1 < argc;
     if (word_is(word, "/REC")) {
       options->recording = 1;
-      if (has_next && argv[i + 1][0] != '/') options->output_path = argv[++i];
+      // On DOS a following word that starts with '/' is an option; on Linux it is just as
+      // likely an absolute path, so only the option words themselves stay options.
+      if (has_next && !is_option_word(argv[i + 1])) options->output_path = argv[++i];
     } else if (word_is(word, "/FAST")) {
       options->recorder_flags |= RECORDER_FLAG_FAST;
     } else if (word_is(word, "/TIME")) {
@@ -57,6 +72,8 @@ void parse_options(int argc, char** argv, ProgramOptions* options) {
       if (has_next) options->fade_length = parse_time_arg(argv[++i]);
     } else if (word_is(word, "/NOIDLE")) {
       options->idle = 0;
+    } else if (word_is(word, "--help") || word_is(word, "-h") || word_is(word, "/?")) {
+      options->help = 1;
     }
   }
 }

@@ -4,12 +4,14 @@
 // the show has finished, and writes the statistics file. Leans on the host backends
 // (platform/host.h, platform/host_audio.h), the machine, show_main and the statistics writer.
 #include "core/main.h"
+#include "core/options.h"
 #include "core/show_stats.h"
 #include "gfx/font_glyphs.h"
 #include "platform/host.h"
 #include "platform/host_audio.h"
 #include "platform/machine.h"
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -45,6 +47,33 @@ void show_exit(int code) {
 
 void on_stop_signal(int) { show.state.interrupted.store(1); }
 
+// The host's stop request when the show's keyboard path does not answer it.
+void force_stop() {
+  __atomic_store_n(&quit_requested, 1, __ATOMIC_SEQ_CST);
+  machine_kick();  // out of a halt that no tick will end
+}
+
+const char USAGE[] =
+    "Usage: demo [/REC [file]] [/FAST] [/TIME m:ss] [/FADE m:ss] [/NOIDLE]\n"
+    "       demo --help | -h | /?\n"
+    "\n"
+    "Plays the show in a window (or headless) until Esc, Ctrl+C or SIGTERM.\n"
+    "Options (any letter case):\n"
+    "  /REC [file]  record into an AVI file instead (default DEMO.AVI); the word after /REC\n"
+    "               is the file unless it is one of the option words, so /tmp/show.avi works\n"
+    "  /FAST        with /REC: do not pace the recording to real time\n"
+    "  /TIME m:ss   with /REC: record this long, the show repeating as needed\n"
+    "  /FADE m:ss   with /REC /TIME: fade picture and sound out over the last seconds (3)\n"
+    "  /NOIDLE      spin between ticks instead of idling\n"
+    "A recording prints two report lines; on a terminal its progress shows on stderr.\n"
+    "\n"
+    "Environment:\n"
+    "  DEMO_VIDEO=none   headless even where a display exists (Esc byte on stdin ends it)\n"
+    "  DEMO_AUDIO=...    none, an audio device's name, or a file.wav that receives the sound\n"
+    "  DEMO_STATS=file   the frame clock's figures when the show ends\n"
+    "  BLASTER=...       the sound card's settings, as on DOS (default A220 I5 D1 H5 T6);\n"
+    "                    IRQ lines 0 and 1 belong to the timer and the keyboard: no card\n";
+
 // Runs a host probe with standard error pointed at /dev/null: sound and display libraries
 // report missing devices on the terminal, and the show prints nothing but its report.
 template <typename Probe>
@@ -79,8 +108,7 @@ void* show_thread(void*) {
   machine_set_exit(show_exit);
   show.state.machine_up.store(1);
   int code = show_main(show.argc, show.argv);
-  // DEMO_STATS names a file that receives the frame clock's figures when the show ends.
-  show_stats_write(std::getenv("DEMO_STATS"));
+  show_stats_write();
   machine_shutdown();
   finish(code);
   return nullptr;
@@ -89,6 +117,23 @@ void* show_thread(void*) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  ProgramOptions asked = program_options;
+  parse_options(argc, argv, &asked);
+  if (asked.help) {
+    std::fputs(USAGE, stdout);
+    return std::fflush(stdout) == 0 ? 0 : 1;
+  }
+  // A file size limit or a closed pipe makes the write fail, reported as such, instead of
+  // killing the process with the recording unfinished.
+  signal(SIGXFSZ, SIG_IGN);
+  signal(SIGPIPE, SIG_IGN);
+  // DEMO_STATS names a file that receives the frame clock's figures when the show ends;
+  // one that cannot be made is told now, and the show runs on without it.
+  const char* stats = std::getenv("DEMO_STATS");
+  if (!show_stats_open(stats))
+    std::fprintf(stderr, "demo: DEMO_STATS: cannot write %s: %s; no statistics\n", stats,
+                 std::strerror(errno));
+
   // The wake-up signal goes to the show's thread only: block it here, before SDL starts
   // threads of its own, which inherit the mask; the show's thread unblocks it.
   sigset_t set;
@@ -110,6 +155,10 @@ int main(int argc, char** argv) {
 
   host_audio_use_sdl_device();
   show.audio = quietly(host_audio_open);
+  if (int error = host_audio_file_error())
+    std::fprintf(stderr, "demo: DEMO_AUDIO: cannot write %s: %s; no sound output\n",
+                 std::getenv("DEMO_AUDIO"), std::strerror(error));
+  show.state.force_stop = force_stop;
 
   pthread_t thread;
   if (pthread_create(&thread, nullptr, show_thread, nullptr) != 0) return 1;

@@ -2,5 +2,9 @@
 // DEMO_STATS names (read by bench/live_show.sh): one "name value" pair per line.
 #pragma once
 
-// Writes the figures to `path`; nothing when path is null or empty or the file can't be made.
-void show_stats_write(const char* path);
+// Creates the file at start-up, so that a path that cannot be written is known before the
+// show: false then (errno tells why). True also when path is null or empty (no file asked).
+bool show_stats_open(const char* path);
+// Writes the figures into the file show_stats_open made, and closes it; nothing without one.
+// A failed write is told on standard error.
+void show_stats_write();

@@ -29,6 +29,12 @@ void bios_keyboard_handler() {
   outportb(0x20, 0x20);
 }
 
+}  // namespace
+
+bool bios_has_keyboard_vector() { return dos_get_vector(0x09) == bios_keyboard_handler; }
+
+namespace {
+
 void bios_master_irq_handler() { outportb(0x20, 0x20); }
 
 void bios_slave_irq_handler() {

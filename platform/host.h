@@ -11,7 +11,11 @@ struct HostState {
   std::atomic<int> machine_up;   // set once the virtual PC has booted and takes input
   std::atomic<int> interrupted;  // Ctrl+C, a termination request, the window closed: act as Esc
   int64_t last_escape_ms;        // when host_forward_interrupt last pressed Esc
-  int exit_code;                 // the show's exit code
+  int64_t first_escape_ms;       // when it first did
+  // Ends the show without its keyboard: called when Esc presses went unanswered for a second
+  // (a program whose keyboard vector was taken, or whose ticks stopped). Any thread.
+  void (*force_stop)();
+  int exit_code;  // the show's exit code
 };
 
 // Window backend (SDL2). host_window_open returns 0 when no real display is available
@@ -25,8 +29,8 @@ void host_window_wake();  // from the show's thread, when it has finished
 void host_headless_loop(HostState* state);
 
 // Once the process was asked to stop (SIGINT, SIGTERM, closing the window), presses and
-// releases Esc, again every half second until the show ends: a press before the show has
-// installed its keyboard handler would otherwise be lost.
+// releases Esc, again every half second until the show ends; when the show has not ended a
+// second after the first press, calls force_stop as well, every time after that.
 void host_forward_interrupt(HostState* state);
 
 // Scan code set 1 make code for an SDL scancode, 0 when the PC keyboard has no such key.

@@ -8,6 +8,8 @@
 #include "platform/sb16.h"
 
 #include <atomic>
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -49,6 +51,9 @@ struct HostAudio {
   uint32_t file_rate;
   uint8_t file_buffer[8192];
   uint32_t file_used;
+  int file_error;          // errno of a file that could not be made, 0 otherwise
+  bool file_write_failed;  // a write failed once: told on stderr, the rest dropped
+  char file_failure[320];  // that message, made at open (no formatting in a signal handler)
   // Statistics.
   std::atomic<uint64_t> frames_in;
   std::atomic<uint64_t> frames_out;
@@ -92,9 +97,14 @@ void wav_header(uint8_t* h, uint32_t frames, uint32_t rate) {
 // write(2) from a static buffer: nothing here allocates or takes a stdio lock.
 void flush_file() {
   uint32_t done = 0;
-  while (done < host.file_used) {
+  while (done < host.file_used && !host.file_write_failed) {
     ssize_t n = ::write(host.file, host.file_buffer + done, host.file_used - done);
-    if (n <= 0) break;
+    if (n <= 0) {
+      // Said once; the show runs on and the file keeps what was written.
+      host.file_write_failed = true;
+      if (::write(STDERR_FILENO, host.file_failure, std::strlen(host.file_failure)) < 0) {}
+      break;
+    }
     done += uint32_t(n);
   }
   host.file_used = 0;
@@ -238,10 +248,15 @@ int host_audio_open() {
   host_audio_close();
   reset_ring();
   const char* choice = std::getenv("DEMO_AUDIO");
+  host.file_error = 0;
+  host.file_write_failed = false;
   if (choice && strcasecmp(choice, "none") == 0) {
     host.output = HOST_AUDIO_NONE;
   } else if (choice && ends_with_wav(choice)) {
     host.file = ::open(choice, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    host.file_error = host.file >= 0 ? 0 : errno;
+    std::snprintf(host.file_failure, sizeof host.file_failure,
+                  "demo: DEMO_AUDIO: cannot write %s: the rest of the sound is not kept\n", choice);
     if (host.file >= 0) {
       static bool registered = false;
       if (!registered) std::atexit(at_exit_finish);
@@ -290,6 +305,8 @@ void host_audio_set_device(const HostAudioDevice* device) { host.backend = devic
 void host_audio_device_fill(int16_t* out, uint32_t frames, int channels) { pull(out, int(frames), channels); }
 
 int host_audio_output() { return host.output; }
+
+int host_audio_file_error() { return host.file_error; }
 
 void host_audio_play(const int16_t* frames, uint32_t n, uint32_t rate) {
   if (n == 0) return;

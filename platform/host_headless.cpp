@@ -52,6 +52,8 @@ void host_forward_interrupt(HostState* state) {
   int64_t ms = int64_t(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
   if (state->last_escape_ms != 0 && ms - state->last_escape_ms < 500) return;
   state->last_escape_ms = ms;
+  if (state->first_escape_ms == 0) state->first_escape_ms = ms;
   keyboard_host_push(0x01);
   keyboard_host_push(0x81);
+  if (ms - state->first_escape_ms >= 1000 && state->force_stop) state->force_stop();
 }

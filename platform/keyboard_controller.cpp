@@ -4,6 +4,10 @@
 // time is not required: pushes are serialised by a spin flag); the show's thread moves one
 // byte at a time into the output buffer (advance) and reads it from port 60h, normally in its
 // keyboard handler. The next byte comes only after the current one has been read.
+//
+// While vector 9 is still the BIOS's own handler, the keys wait in the queue, as in a
+// keyboard's own buffer: the BIOS would take them for its buffer, which the show never reads,
+// so an Esc typed (or piped in) before the show installed its handler would be lost.
 #include "platform/keyboard_controller.h"
 
 #include "platform/machine.h"
@@ -38,10 +42,12 @@ bool queue_empty() {
   return controller.head.load(std::memory_order_acquire) == controller.tail.load(std::memory_order_relaxed);
 }
 
-MachineTime keyboard_next_event() { return (!controller.output_full && !queue_empty()) ? 0 : TIME_NEVER; }
+bool deliverable() { return !controller.output_full && !queue_empty() && !bios_has_keyboard_vector(); }
+
+MachineTime keyboard_next_event() { return deliverable() ? 0 : TIME_NEVER; }
 
 void keyboard_advance(MachineTime) {
-  if (controller.output_full || queue_empty()) return;
+  if (!deliverable()) return;
   uint32_t tail = controller.tail.load(std::memory_order_relaxed);
   controller.output = controller.queue[tail % QUEUE_SIZE];
   controller.tail.store(tail + 1, std::memory_order_release);

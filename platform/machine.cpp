@@ -400,7 +400,11 @@ int cpu_privilege_level() { return 3; }
 
 InterruptHandler dos_get_vector(uint8_t vector) { return machine.vectors[vector]; }
 
-void dos_set_vector(uint8_t vector, InterruptHandler handler) { machine.vectors[vector] = handler; }
+// A device may wait on a vector (the keyboard holds its keys from the BIOS's handler).
+void dos_set_vector(uint8_t vector, InterruptHandler handler) {
+  machine.vectors[vector] = handler;
+  machine_reschedule();
+}
 
 // A multitasking host gives the processor to others and comes back at the next interrupt or
 // after a slice at the latest.

@@ -84,3 +84,4 @@ void memory_reset();  // zero it and free every DPMI block
 void bios_reset();                                   // vectors, BIOS data area, a blank ROM
 void bios_set_rom_font(const uint8_t shapes[1024]);  // the 8x8 shapes of codes 0..127
 void bios_timer_handler();                           // the handler the show's timer handler chains to
+bool bios_has_keyboard_vector();                     // vector 9 is still the BIOS's own handler

@@ -108,7 +108,7 @@ void recorder_close() {
   // The hook would copy into freed buffers; the clock must run on for the rest of the shutdown.
   set_post_present_hook(nullptr);
   clock_freeze(0);
-  avi_finish(r.frames_recorded, r.samples_written);
+  avi_finish(r.frames_recorded, uint32_t(r.samples_written));
   free_session_buffers();
 }
 
@@ -119,18 +119,19 @@ uint32_t recorder_frame_level(uint32_t n) {
   return (L - 1 - n) * 256 / F;
 }
 
-uint32_t recorder_fade_gain(uint32_t s) {
+uint32_t recorder_fade_gain(uint64_t s) {
   uint32_t L = recorder_state.time_limit, F = recorder_state.fade_length;
   if (L == 0 || F == 0) return 65536;
-  uint32_t E = AVI_AUDIO_SAMPLES_PER_FRAME * L;
-  uint32_t G = AVI_AUDIO_SAMPLES_PER_FRAME * F;
+  // In 64 bits: 315 samples a frame outgrow 32 bits from a limit of 13634880 frames (54 h).
+  uint64_t E = uint64_t(AVI_AUDIO_SAMPLES_PER_FRAME) * L;
+  uint64_t G = uint64_t(AVI_AUDIO_SAMPLES_PER_FRAME) * F;
   if (s + G <= E) return 65536;
   if (s >= E) return 0;
-  // (E - s) / G as 16.16 in 32 bits: shift both down until the divisor fits 16 bits, so the
-  // dividend (never above G) shifted up by 16 cannot overflow.
+  // (E - s) / G as 16.16: shift both down until the divisor fits 16 bits, so the dividend
+  // (never above G) shifted up by 16 stays within 32 bits, as on the original machine.
   int k = 0;
   while ((G >> k) > 65535) k++;
-  return (((E - s) >> k) << 16) / (G >> k);
+  return uint32_t((((E - s) >> k) << 16) / (G >> k));
 }
 
 // Waits that read tick_count and quit_requested, which interrupt handlers write. Unless the

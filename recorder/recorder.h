@@ -24,10 +24,10 @@ struct RecorderState {
   uint32_t time_limit;             // ticks (= frames), 0 = none
   uint32_t fade_length;            // ticks, never more than a non-zero time limit
   uint32_t frames_recorded;
-  uint32_t samples_written;
-  uint32_t start_tick;  // live tick_count at open
-  int16_t* audio;       // AVI_AUDIO_SAMPLES_PER_FRAME samples: the current frame's sound
-  uint32_t size_limit;  // RECORDER_SIZE_LIMIT unless a test lowers it
+  uint64_t samples_written;  // 64 bits, as the fade reckons with them
+  uint32_t start_tick;       // live tick_count at open
+  int16_t* audio;            // AVI_AUDIO_SAMPLES_PER_FRAME samples: the current frame's sound
+  uint32_t size_limit;       // RECORDER_SIZE_LIMIT unless a test lowers it
 };
 
 extern RecorderState recorder_state;
@@ -43,7 +43,7 @@ int recorder_is_open();
 void recorder_on_present();
 // 16.16 gain of audio sample s of a time-limited recording: 65536 until the fade, then falling
 // linearly to 0 at the end.
-uint32_t recorder_fade_gain(uint32_t s);
+uint32_t recorder_fade_gain(uint64_t s);
 // Picture level 0..256 of frame n (256 outside the fade).
 uint32_t recorder_frame_level(uint32_t n);
 // The report's text for a result code; codes outside 0..4 read as a write failure.

@@ -36,7 +36,7 @@ int runner_boot(const char* data_dir) {
   config.rom_font_8x8 = font_small_glyphs;  // as the program boots it
   machine_init(config);
   if (data_dir && *data_dir && chdir(data_dir) != 0) return 0;
-  program_options = ProgramOptions{1, "DEMO.AVI", 0, 0, 3, 1};
+  program_options = ProgramOptions{1, "DEMO.AVI", 0, 0, 3, 1, 0};
   time_limit_set = 0;
   quit_requested = 0;
   if (!show_start(1)) {

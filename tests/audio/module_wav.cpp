@@ -91,7 +91,7 @@ static std::vector<double> envelope(const std::vector<int16_t>& s, size_t frames
 
 EnvelopeComparison compare_envelopes(const std::vector<int16_t>& ours, const std::vector<int16_t>& ref,
                                      int window) {
-  EnvelopeComparison c{0, 0, 0, 0};
+  EnvelopeComparison c{0, 0, 0, 0, 0, 0};
   size_t frames = std::min(ours.size(), ref.size());
   std::vector<double> a = envelope(ours, frames, window), b = envelope(ref, frames, window);
   c.windows = (int)a.size();
@@ -113,8 +113,11 @@ EnvelopeComparison compare_envelopes(const std::vector<int16_t>& ours, const std
     c.correlation = sab / std::sqrt(saa * sbb);
   std::vector<double> diffs;
   const double floor = 30.0;  // about -60 dB of full scale: below it a window counts as silent
-  for (size_t i = 0; i < a.size(); i++)
+  for (size_t i = 0; i < a.size(); i++) {
     if (a[i] > floor && b[i] > floor) diffs.push_back(20.0 * std::log10(a[i] / b[i]));
+    if (a[i] > floor && b[i] <= floor) c.ours_only++;
+    if (a[i] <= floor && b[i] > floor) c.reference_only++;
+  }
   c.loud_windows = (int)diffs.size();
   if (!diffs.empty()) {
     std::nth_element(diffs.begin(), diffs.begin() + diffs.size() / 2, diffs.end());

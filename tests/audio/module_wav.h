@@ -23,6 +23,8 @@ struct EnvelopeComparison {
   double level_db;     // median of 20 log10(ours / reference) over windows where both sound
   int windows;         // windows compared
   int loud_windows;    // windows that entered the level median
+  int ours_only;       // windows where ours sounds and the reference is silent
+  int reference_only;  // windows where the reference sounds and ours is silent
 };
 // Windows of `window` frames over the common length.
 EnvelopeComparison compare_envelopes(const std::vector<int16_t>& ours, const std::vector<int16_t>& ref,

@@ -153,6 +153,21 @@ TEST(ModuleFixtures, VolumeChainMatchesTheReferencePlayer) {
   }
 }
 
+// The comparison counts the windows where one side alone sounds, so that a silent player
+// against a loud reference is never taken for two silent ones.
+TEST(EnvelopeComparison, OneSidedSoundIsCounted) {
+  std::vector<int16_t> silence(22050, 0), tone(22050);
+  for (size_t i = 0; i < tone.size(); i++) tone[i] = int16_t((i / 25) % 2 ? 8000 : -8000);
+  EnvelopeComparison c = compare_envelopes(silence, tone, 441);
+  EXPECT_EQ(c.loud_windows, 0);
+  EXPECT_EQ(c.reference_only, 50);
+  EXPECT_EQ(c.ours_only, 0);
+  c = compare_envelopes(tone, silence, 441);
+  EXPECT_EQ(c.ours_only, 50);
+  c = compare_envelopes(silence, silence, 441);
+  EXPECT_EQ(c.ours_only + c.reference_only + c.loud_windows, 0);
+}
+
 TEST(ModuleFixtures, SoundsLikeTheReferencePlayer) {
   std::vector<std::string> names = fixture_files();
   if (names.empty()) GTEST_SKIP() << "no S3M fixtures in " << fixture_dir();
@@ -171,7 +186,8 @@ TEST(ModuleFixtures, SoundsLikeTheReferencePlayer) {
     module_unload();
     EnvelopeComparison c = compare_envelopes(ours, ref, 441);
     const double expected = expected_level_db(path);
-    bool both_silent = c.loud_windows == 0;  // "should stay silent" files that do
+    // "Should stay silent" files that do, on both sides; one side alone sounding is a fault.
+    bool both_silent = c.loud_windows == 0 && c.ours_only == 0 && c.reference_only == 0;
     bool cancelling = CANCELLING.count(n) != 0;
     auto different = DIFFERENT.find(n);
     std::printf("%-46s %7.3f %8.2f %6.2f %6d %6d  %s\n", n.c_str(), c.correlation, c.level_db, expected,
@@ -182,6 +198,8 @@ TEST(ModuleFixtures, SoundsLikeTheReferencePlayer) {
                 : expected != 0              ? "mono header: the reference plays it at 8/11"
                                              : "");
     if (different != DIFFERENT.end() || both_silent) continue;
+    EXPECT_GT(c.loud_windows, 0) << n << ": only one player sounds (ours in " << c.ours_only
+                                 << " windows, the reference in " << c.reference_only << ")";
     EXPECT_GE(c.correlation, 0.95) << n;
     if (cancelling)
       EXPECT_LE(c.level_db, 1.0) << n;

@@ -43,6 +43,11 @@ TEST(SoundCard, BlasterTable) {
       {"A220 I5 D1 I", 1, 0, 0, 0, 0},  // an empty I written again: not irq 0
       {"A220 I5 D1 I7", 0, 0x220, 7, 1, -1},
       {"", 1, 0, 0, 0, 0},
+      // The timer's and the keyboard's lines: no card rather than a show that cannot stop.
+      {"A220 I0 D1 H5", 1, 0, 0, 0, 0},
+      {"A220 I1 D1 H5", 1, 0, 0, 0, 0},
+      {"A220 I000 D1", 1, 0, 0, 0, 0},
+      {"A220 I2 D1", 0, 0x220, 2, 1, -1},
   };
   start_machine(nullptr, false);
   for (const BlasterCase& c : cases) {

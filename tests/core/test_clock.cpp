@@ -290,6 +290,39 @@ TEST(Keyboard, OnlyEscPressSetsQuit) {
   EXPECT_EQ(quit_requested, 0);
 }
 
+// Keys typed before the show's handler is installed wait in the keyboard, as in its own
+// buffer: an Esc piped in before the start still ends the show.
+TEST(Keyboard, EscBeforeTheHandlerIsKept) {
+  boot(false);
+  quit_requested = 0;
+  keyboard_host_push(0x1E);
+  keyboard_host_push(0x01);
+  machine_sim_advance(CLOCK);  // the BIOS handler is in place: nothing is taken
+  EXPECT_EQ(quit_requested, 0);
+  keyboard_install();
+  machine_sim_advance(CLOCK);
+  EXPECT_EQ(quit_requested, 1);
+  quit_requested = 0;
+  keyboard_remove();
+}
+
+// With no tick coming (no timer handler at all), a set quit request ends the wait in every
+// idle mode: nothing may keep a show that was asked to stop.
+TEST(WaitNextTick, QuitRequestEndsAWaitWithoutTicks) {
+  for (int mode : {0, 1}) {
+    boot(false);
+    dos_set_vector(8, [] { outportb(0x20, 0x20); });  // a handler that took the timer's line
+    set_idle_mode(mode);
+    quit_requested = 1;
+    uint32_t last = tick_count;
+    wait_next_tick(last);
+    EXPECT_EQ(tick_count, last) << "mode " << mode;
+    EXPECT_EQ(wait_ms(1000), 0u) << "mode " << mode;
+    quit_requested = 0;
+  }
+  set_idle_mode(1);
+}
+
 TEST(WaitNextTick, IdlesUntilTheNextTick) {
   boot(false);
   clock_start();

@@ -22,7 +22,7 @@ TEST(ParseTimeArg, Table) {
 namespace {
 
 ProgramOptions parse(std::vector<const char*> words) {
-  ProgramOptions options = {0, "DEMO.AVI", 0, 0, 3, 1};
+  ProgramOptions options = {0, "DEMO.AVI", 0, 0, 3, 1, 0};
   std::vector<char*> argv = {const_cast<char*>("demo")};
   for (const char* w : words) argv.push_back(const_cast<char*>(w));
   parse_options(int(argv.size()), argv.data(), &options);
@@ -40,6 +40,7 @@ TEST(ParseOptions, Table) {
     unsigned time_limit;
     unsigned fade;
     int idle;
+    int help = 0;
   };
   const Case cases[] = {
       {{}, 0, "DEMO.AVI", 0, 0, 3, 1},
@@ -58,6 +59,23 @@ TEST(ParseOptions, Table) {
       {{"/NOIDLEX", "hello", "/"}, 0, "DEMO.AVI", 0, 0, 3, 1},
       {{"/REC", "/REC", "b.avi"}, 1, "b.avi", 0, 0, 3, 1},
       {{"/\xc9"}, 0, "DEMO.AVI", 0, 0, 3, 1},  // only A-Z fold
+      // After /REC any word but an option word names the file, absolute paths included.
+      {{"/REC", "/tmp/show.avi"}, 1, "/tmp/show.avi", 0, 0, 3, 1},
+      {{"/REC", "/tmp/show.avi", "/FAST"}, 1, "/tmp/show.avi", 1, 0, 3, 1},
+      {{"/REC", "/fast"}, 1, "DEMO.AVI", 1, 0, 3, 1},
+      {{"/REC", "/Time", "0:10"}, 1, "DEMO.AVI", 0, 10, 3, 1},
+      {{"/REC", "/fade", "2"}, 1, "DEMO.AVI", 0, 0, 2, 1},
+      {{"/REC", "/NoIdle"}, 1, "DEMO.AVI", 0, 0, 3, 0},
+      {{"/REC", "/rec", "a.avi"}, 1, "a.avi", 0, 0, 3, 1},
+      {{"/REC", "/RECX"}, 1, "/RECX", 0, 0, 3, 1},
+      {{"/REC", "/"}, 1, "/", 0, 0, 3, 1},
+      {{"/REC", "/?"}, 1, "/?", 0, 0, 3, 1},  // the word after /REC is its file
+      // Help words, anywhere a word is read as an option.
+      {{"--help"}, 0, "DEMO.AVI", 0, 0, 3, 1, 1},
+      {{"-h"}, 0, "DEMO.AVI", 0, 0, 3, 1, 1},
+      {{"/?"}, 0, "DEMO.AVI", 0, 0, 3, 1, 1},
+      {{"/REC", "x.avi", "--HELP"}, 1, "x.avi", 0, 0, 3, 1, 1},
+      {{"-help"}, 0, "DEMO.AVI", 0, 0, 3, 1, 0},
   };
   for (const Case& c : cases) {
     ProgramOptions o = parse(c.words);
@@ -69,7 +87,24 @@ TEST(ParseOptions, Table) {
     EXPECT_EQ(o.time_limit, c.time_limit) << words;
     EXPECT_EQ(o.fade_length, c.fade) << words;
     EXPECT_EQ(o.idle, c.idle) << words;
+    EXPECT_EQ(o.help, c.help) << words;
   }
+}
+
+// A /TIME of any size gives at least as many ticks as it says, up to the largest count: a
+// product that wrapped would turn a huge limit into a short recording.
+TEST(SecondsToTicks, Table) {
+  struct Case {
+    unsigned seconds;
+    uint32_t ticks;
+  };
+  const Case cases[] = {{0, 0},
+                        {1, 70},
+                        {60, 4200},
+                        {61356675, 4294967250u},
+                        {61356676, 0xFFFFFFFFu},  // 4294967320 in 64 bits
+                        {0xFFFFFFFFu, 0xFFFFFFFFu}};
+  for (const Case& c : cases) EXPECT_EQ(seconds_to_ticks(c.seconds), c.ticks) << c.seconds;
 }
 
 TEST(RecordingReport, FrameLineAndResultTexts) {

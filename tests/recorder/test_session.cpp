@@ -125,6 +125,18 @@ TEST_F(Session, FadeLongerThanLimitCoversTheRecording) {
   EXPECT_EQ(recorder_fade_gain(0), 65536u);  // the fade starts after the first sample
   EXPECT_EQ(recorder_fade_gain(11025), 32768u);
   EXPECT_EQ(recorder_fade_gain(22050), 0u);
+  // A limit whose sample count outgrows 32 bits (194784 s and more): the sound stays whole
+  // until its last three seconds.
+  recorder_set_time_limit(194784u * 70, 210);
+  const uint64_t end = 315ull * 194784 * 70;
+  EXPECT_EQ(recorder_fade_gain(315ull * 70 * 345), 65536u);  // 5:45 in
+  EXPECT_EQ(recorder_fade_gain(end / 2), 65536u);
+  EXPECT_EQ(recorder_fade_gain(end - 66150), 65536u);
+  EXPECT_EQ(recorder_fade_gain(end - 33075), 32767u);  // half-way through the fade
+  EXPECT_EQ(recorder_fade_gain(end), 0u);
+  recorder_set_time_limit(0xFFFFFFFFu, 0xFFFFFFFFu);  // the largest limit, faded throughout
+  EXPECT_EQ(recorder_fade_gain(315ull * 0xFFFFFFFFu / 2), 32767u);
+  EXPECT_EQ(recorder_fade_gain(315ull * 0xFFFFFFFFu - 1), 0u);
   recorder_set_time_limit(0, 210);  // /FADE without /TIME: no effect
   EXPECT_EQ(recorder_frame_level(1000), 256u);
   EXPECT_EQ(recorder_fade_gain(1000000), 65536u);

@@ -1,0 +1,438 @@
+// The real program at its edges, as a hostile or a Linux user meets it: card settings on the
+// timer's and the keyboard's lines, stop requests, a file size limit, a report nobody can
+// read, absurd times, absolute output paths, an Esc waiting before the show starts, --help,
+// the progress line on a terminal, and outputs that cannot be written.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/support/temp_files.h"
+
+namespace {
+
+const char* const DEMO = DEMO_BUILD_DIR "/demo";
+
+std::string slurp(const std::string& path) {
+  std::ifstream in(path);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+bool exists(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0;
+}
+
+// A run of the program: its environment (on top of ours), its words, what stands on its
+// standard input, and when (if at all) it is asked to stop.
+struct Launch {
+  std::vector<std::string> environment;  // NAME=value
+  std::vector<std::string> words;
+  std::string input;    // bytes on stdin (a file), empty = /dev/null
+  int stop_signal = 0;  // sent after stop_after_ms, 0 = none
+  int stop_after_ms = 1500;
+  int limit_s = 30;  // then it is killed and the run fails
+  rlim_t file_size_limit = RLIM_INFINITY;
+  std::string stdout_path;  // empty: a file in the scratch folder
+};
+
+struct Outcome {
+  bool exited = false;  // ended by itself (or by the stop request), not killed by us
+  int code = -1;        // its exit code, or 128 + the signal that ended it
+  std::string out, err;
+  double seconds = 0;
+};
+
+Outcome launch(const Launch& l, const std::string& name) {
+  std::string dir = test_temp_path(name);
+  mkdir(dir.c_str(), 0755);
+  std::string out = l.stdout_path.empty() ? dir + "/stdout.txt" : l.stdout_path;
+  std::string err = dir + "/stderr.txt", in = dir + "/stdin.bin";
+  std::ofstream(in, std::ios::binary) << l.input;
+  auto start = std::chrono::steady_clock::now();
+  pid_t pid = fork();
+  if (pid == 0) {
+    if (chdir(dir.c_str()) != 0) _exit(126);
+    for (const std::string& e : l.environment) putenv(strdup(e.c_str()));
+    int i = open(l.input.empty() ? "/dev/null" : in.c_str(), O_RDONLY);
+    int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    dup2(i, 0);
+    dup2(o, 1);
+    dup2(e, 2);
+    rlimit fsize{l.file_size_limit, l.file_size_limit};
+    setrlimit(RLIMIT_FSIZE, &fsize);
+    std::vector<char*> argv = {const_cast<char*>(DEMO)};
+    for (const std::string& w : l.words) argv.push_back(const_cast<char*>(w.c_str()));
+    argv.push_back(nullptr);
+    execv(DEMO, argv.data());
+    _exit(127);
+  }
+  Outcome r;
+  int status = 0;
+  bool stopped = false;
+  for (;;) {
+    pid_t done = waitpid(pid, &status, WNOHANG);
+    double t = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    if (done == pid) {
+      r.exited = true;
+      r.seconds = t;
+      break;
+    }
+    if (l.stop_signal && !stopped && t * 1000 >= l.stop_after_ms) {
+      kill(pid, l.stop_signal);
+      stopped = true;
+    }
+    if (t > l.limit_s) {
+      kill(pid, SIGKILL);
+      waitpid(pid, &status, 0);
+      r.seconds = t;
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  r.code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  r.out = slurp(out);
+  r.err = slurp(err);
+  return r;
+}
+
+std::string describe(const Outcome& r) {
+  return "exit " + std::to_string(r.code) + (r.exited ? "" : " (killed: it did not end)") + ", stdout [" +
+         r.out + "], stderr [" + r.err + "]";
+}
+
+// Frames in an AVI file's video stream as ffprobe counts them; -1 when it cannot read it.
+long ffprobe_frames(const std::string& path) {
+  std::string cmd =
+      "ffprobe -v error -count_frames -select_streams v:0 -show_entries stream=nb_read_frames "
+      "-of csv=p=0 '" +
+      path + "' 2>/dev/null";
+  FILE* p = popen(cmd.c_str(), "r");
+  if (!p) return -1;
+  char line[64] = {};
+  bool got = std::fgets(line, sizeof line, p) != nullptr;
+  int status = pclose(p);
+  return got && status == 0 ? std::atol(line) : -1;
+}
+
+bool have_ffprobe() { return std::system("command -v ffprobe >/dev/null 2>&1") == 0; }
+
+long report_frames(const std::string& out) {
+  std::smatch m;
+  if (!std::regex_search(out, m, std::regex("\n([0-9]+) images, "))) return -1;
+  return std::stol(m[1].str());
+}
+
+}  // namespace
+
+// No card setting makes the show unstoppable: IRQ 0 and 1 are refused (the show runs silent),
+// and every stop request (Esc byte, SIGTERM, Ctrl+C) ends the live show and a paced recording.
+TEST(ProgramEdges, CardOnTheTimerOrKeyboardLineStillStops) {
+  struct Case {
+    const char* blaster;
+    std::vector<std::string> words;
+    int signal;  // 0: an Esc byte on stdin after a while
+  };
+  const Case cases[] = {
+      {"A220 I0 D1 H5", {}, SIGTERM},
+      {"A220 I0 D1 H5", {}, SIGINT},
+      {"A220 I1 D1 H5", {}, SIGTERM},
+      {"A220 I1 D1 H5", {"/REC", "paced.avi", "/TIME", "0:30"}, SIGTERM},
+      {"A220 I0 D1 H5", {"/REC", "paced.avi", "/TIME", "0:30"}, SIGINT},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    Launch l;
+    std::string wav = test_temp_path("card" + std::to_string(n) + ".wav");
+    // A sound output, so that the virtual PC has the card the setting names.
+    l.environment = {"DEMO_VIDEO=none", "DEMO_AUDIO=" + wav, std::string("BLASTER=") + c.blaster};
+    l.words = c.words;
+    l.stop_signal = c.signal;
+    l.limit_s = 20;
+    Outcome r = launch(l, "card" + std::to_string(n++));
+    std::string what = std::string(c.blaster) + (c.words.empty() ? " live" : " recording");
+    ASSERT_TRUE(r.exited) << what << ": " << describe(r);
+    if (c.words.empty()) {
+      EXPECT_EQ(r.code, 0) << what << ": " << describe(r);
+      EXPECT_EQ(r.out, "") << what;
+    } else {
+      EXPECT_EQ(r.code, 0) << what << ": " << describe(r);
+      EXPECT_NE(r.out.find("Enregistrement paced.avi : termine\n"), std::string::npos)
+          << what << ": " << r.out;
+      EXPECT_GT(report_frames(r.out), 0) << what;
+      EXPECT_LT(report_frames(r.out), 30 * 70) << what << ": the stop request ended it early";
+    }
+    EXPECT_LT(r.seconds, 10.0) << what << ": the stop took too long";
+  }
+}
+
+// An Esc byte already waiting on standard input when the show starts ends it.
+TEST(ProgramEdges, EscWaitingOnStdinBeforeTheStart) {
+  for (const char* idle : {"", "/NOIDLE"}) {
+    Launch l;
+    l.environment = {"DEMO_VIDEO=none", "DEMO_AUDIO=none"};
+    if (*idle) l.words = {idle};
+    l.input = "\x1b";
+    l.limit_s = 20;
+    Outcome r = launch(l, std::string("esc_first") + idle);
+    ASSERT_TRUE(r.exited) << idle << ": " << describe(r);
+    EXPECT_EQ(r.code, 0) << describe(r);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "");
+  }
+  // Through a pipe, with the writer gone before the show is up.
+  std::string cmd = "cd " + test_temp_dir() +
+                    " && printf '\\033' | DEMO_VIDEO=none DEMO_AUDIO=none timeout 20 " + DEMO +
+                    " >/dev/null 2>&1";
+  int status = std::system(cmd.c_str());
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "124 means the Esc was lost and the show ran on";
+}
+
+// Under a file size limit the write fails like a full disk: code 3 in the report, exit 1, and
+// the file closed as after any write error (ffprobe reads what it holds).
+TEST(ProgramEdges, FileSizeLimitIsAWriteError) {
+  Launch l;
+  l.environment = {"DEMO_VIDEO=none", "DEMO_AUDIO=none"};
+  l.words = {"/REC", "limited.avi", "/FAST", "/TIME", "10:00"};
+  l.file_size_limit = 100 * 1024;
+  Outcome r = launch(l, "fsize");
+  ASSERT_TRUE(r.exited) << describe(r);
+  EXPECT_EQ(r.code, 1) << describe(r) << " (153 is death by SIGXFSZ)";
+  EXPECT_EQ(r.out.substr(0, r.out.find('\n') + 1),
+            "Enregistrement limited.avi : erreur d'ecriture (disque plein ?)\n")
+      << r.out;
+  long frames = report_frames(r.out);
+  EXPECT_GT(frames, 0);
+  std::string file = test_temp_path("fsize/limited.avi");
+  struct stat st;
+  ASSERT_EQ(stat(file.c_str(), &st), 0);
+  EXPECT_LE(st.st_size, 100 * 1024);
+  if (!have_ffprobe()) GTEST_SKIP() << "ffprobe not installed: the file's contents are not checked";
+  long read = ffprobe_frames(file);
+  EXPECT_GT(read, 0) << "ffprobe cannot read the closed file";
+  EXPECT_LE(read, frames);
+}
+
+// A report that cannot be written (standard output a closed pipe, or a full device) gives a
+// non-zero exit code instead of death by SIGPIPE or a silent 0; the recording is whole.
+TEST(ProgramEdges, UnwritableReportFailsTheRun) {
+  if (!have_ffprobe()) GTEST_SKIP() << "ffprobe not installed";
+  std::string dir = test_temp_dir();
+  struct Case {
+    const char* name;
+    std::string command;  // prints the program's exit code
+  };
+  const Case cases[] = {
+      {"closed pipe",
+       "cd " + dir + " && { DEMO_VIDEO=none DEMO_AUDIO=none " + DEMO +
+           " /REC pipe.avi /FAST /TIME 0:01 </dev/null 2>/dev/null; echo $? >pipe.code; } | true"},
+      {"full device",
+       "cd " + dir + " && { DEMO_VIDEO=none DEMO_AUDIO=none " + DEMO +
+           " /REC full.avi /FAST /TIME 0:01 </dev/null >/dev/full 2>/dev/null; echo $? >full.code; }"},
+  };
+  for (const Case& c : cases) {
+    std::string tag = std::string(c.name) == "closed pipe" ? "pipe" : "full";
+    ASSERT_EQ(std::system(("timeout 60 sh -c '" + c.command + "'").c_str()), 0) << c.name;
+    EXPECT_EQ(slurp(dir + "/" + tag + ".code"), "1\n") << c.name << " (141 is death by SIGPIPE)";
+    EXPECT_EQ(ffprobe_frames(dir + "/" + tag + ".avi"), 70) << c.name;
+  }
+}
+
+// A /TIME whose ticks do not fit 32 bits is a long recording, never a short one: it runs on
+// until it is stopped.
+TEST(ProgramEdges, HugeTimeLimitRecordsOn) {
+  Launch l;
+  l.environment = {"DEMO_VIDEO=none", "DEMO_AUDIO=none"};
+  l.words = {"/REC", "huge.avi", "/FAST", "/TIME", "61356676"};  // x 70 = 2^32 + 24
+  l.stop_signal = SIGTERM;
+  l.stop_after_ms = 1500;
+  Outcome r = launch(l, "huge");
+  ASSERT_TRUE(r.exited) << describe(r);
+  EXPECT_EQ(r.code, 0) << describe(r);
+  EXPECT_GT(report_frames(r.out), 24) << r.out;
+  EXPECT_GE(r.seconds, 1.4) << "it ended by itself: " << r.out;
+}
+
+// After /REC an absolute path names the file; the option words stay options.
+TEST(ProgramEdges, AbsoluteOutputPath) {
+  std::string target = test_temp_path("abs_out");
+  mkdir(target.c_str(), 0755);
+  struct Case {
+    std::vector<std::string> words;
+    std::string file;
+  };
+  const Case cases[] = {
+      {{"/REC", target + "/show.avi", "/FAST", "/TIME", "0:01"}, target + "/show.avi"},
+      {{"/rec", "/fast", "/time", "0:01"}, "DEMO.AVI"},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    Launch l;
+    l.environment = {"DEMO_VIDEO=none", "DEMO_AUDIO=none"};
+    l.words = c.words;
+    std::string name = "abs" + std::to_string(n++);
+    Outcome r = launch(l, name);
+    ASSERT_TRUE(r.exited) << describe(r);
+    EXPECT_EQ(r.code, 0) << describe(r);
+    EXPECT_EQ(r.out, "Enregistrement " + c.file + " : termine\n70 images, 1,00 s\n");
+    std::string made = c.file[0] == '/' ? c.file : test_temp_path(name + "/" + c.file);
+    EXPECT_TRUE(exists(made)) << made;
+    if (c.file[0] == '/') {
+      EXPECT_FALSE(exists(test_temp_path(name + "/DEMO.AVI")));
+    }
+  }
+}
+
+// --help, -h and /? print the usage and start nothing.
+TEST(ProgramEdges, Help) {
+  for (const char* word : {"--help", "-h", "/?"}) {
+    Launch l;
+    l.environment = {"DEMO_VIDEO=none", "DEMO_AUDIO=none"};
+    l.words = {word};
+    l.limit_s = 10;
+    Outcome r = launch(l, std::string("help") + (word[1] == '-' ? "long" : word[1] == 'h' ? "short" : "dos"));
+    ASSERT_TRUE(r.exited) << word << ": " << describe(r);
+    EXPECT_EQ(r.code, 0) << word;
+    EXPECT_EQ(r.err, "") << word;
+    for (const char* part : {"Usage: demo", "/REC [file]", "/FAST", "/TIME m:ss", "/FADE m:ss", "/NOIDLE",
+                             "DEMO_VIDEO", "DEMO_AUDIO", "DEMO_STATS", "BLASTER"})
+      EXPECT_NE(r.out.find(part), std::string::npos) << word << " lacks " << part;
+    EXPECT_LT(r.seconds, 2.0) << word << ": the show started";
+  }
+}
+
+// DEMO_AUDIO or DEMO_STATS naming a path that cannot be written: one line on standard error
+// for each, and the show runs on (here: a recording with its usual report and exit code).
+TEST(ProgramEdges, UnwritableAudioAndStatsPathsAreTold) {
+  std::string folder = test_temp_path("a_folder");
+  mkdir(folder.c_str(), 0755);
+  struct Case {
+    std::string audio, stats;
+    std::vector<std::string> told;  // what standard error names, one line each
+  };
+  const Case cases[] = {
+      {"/nonexistent/dir/out.wav", "", {"DEMO_AUDIO"}},
+      {"none", "/nonexistent/dir/stats.txt", {"DEMO_STATS"}},
+      {folder + ".wav", folder, {"DEMO_STATS", "DEMO_AUDIO"}},  // folders in place of both files
+      {"/nonexistent/a.wav", "/nonexistent/s.txt", {"DEMO_STATS", "DEMO_AUDIO"}},
+  };
+  mkdir((folder + ".wav").c_str(), 0755);
+  int n = 0;
+  for (const Case& c : cases) {
+    Launch l;
+    l.environment = {"DEMO_VIDEO=none", "DEMO_AUDIO=" + c.audio};
+    if (!c.stats.empty()) l.environment.push_back("DEMO_STATS=" + c.stats);
+    l.words = {"/REC", "out.avi", "/FAST", "/TIME", "0:01"};
+    Outcome r = launch(l, "unwritable" + std::to_string(n++));
+    ASSERT_TRUE(r.exited) << describe(r);
+    EXPECT_EQ(r.code, 0) << describe(r);
+    EXPECT_EQ(r.out, "Enregistrement out.avi : termine\n70 images, 1,00 s\n");
+    std::string expected;
+    for (const std::string& t : c.told) expected += t;
+    std::string got;
+    std::istringstream lines(r.err);
+    for (std::string line; std::getline(lines, line);) {
+      EXPECT_EQ(line.rfind("demo: DEMO_", 0), 0u) << line;
+      got += line.substr(6, 10);
+    }
+    EXPECT_EQ(got, expected) << r.err;
+  }
+}
+
+// A recording with standard error on a terminal shows one progress line, rewritten in place
+// and cleared at the end; standard output holds the two report lines alone. Not a terminal:
+// nothing on standard error (checked by every other recording here).
+TEST(ProgramEdges, ProgressLineOnATerminal) {
+  std::string dir = test_temp_path("progress");
+  mkdir(dir.c_str(), 0755);
+  std::string out = dir + "/stdout.txt";
+  int master = -1;
+  pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    if (chdir(dir.c_str()) != 0) _exit(126);
+    int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    int i = open("/dev/null", O_RDONLY);
+    dup2(o, 1);
+    dup2(i, 0);
+    setenv("DEMO_VIDEO", "none", 1);
+    setenv("DEMO_AUDIO", "none", 1);
+    execl(DEMO, DEMO, "/REC", "prog.avi", "/FAST", "/TIME", "60:00", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  // Read the terminal until two progress lines came, then stop the recording.
+  std::string screen;
+  auto start = std::chrono::steady_clock::now();
+  bool stopped = false;
+  int status = 0;
+  for (;;) {
+    pollfd fd{master, POLLIN, 0};
+    if (poll(&fd, 1, 50) > 0) {
+      char buffer[4096];
+      ssize_t n = read(master, buffer, sizeof buffer);
+      if (n > 0) screen.append(buffer, size_t(n));
+      if (n <= 0 && waitpid(pid, &status, WNOHANG) == pid) break;
+    }
+    size_t lines = 0;
+    for (size_t at = 0; (at = screen.find("\rEnregistrement : ", at)) != std::string::npos; at++) lines++;
+    double t = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    if (!stopped && (lines >= 2 || t > 20)) {
+      kill(pid, SIGTERM);
+      stopped = true;
+    }
+    if (waitpid(pid, &status, WNOHANG) == pid) {
+      // Drain what is left on the terminal.
+      for (;;) {
+        pollfd last{master, POLLIN, 0};
+        if (poll(&last, 1, 100) <= 0) break;
+        char buffer[4096];
+        ssize_t n = read(master, buffer, sizeof buffer);
+        if (n <= 0) break;
+        screen.append(buffer, size_t(n));
+      }
+      break;
+    }
+    if (t > 40) {
+      kill(pid, SIGKILL);
+      waitpid(pid, &status, 0);
+      FAIL() << "the recording did not end";
+    }
+  }
+  close(master);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  std::smatch m;
+  const std::regex line(
+      "\rEnregistrement : ([0-9]+) / 252000 images \\(([0-9]+) %\\), ([0-9]+) images/s, "
+      "reste ([0-9]+):([0-5][0-9])\x1b\\[K");
+  ASSERT_TRUE(std::regex_search(screen, m, line)) << screen;
+  EXPECT_GT(std::stol(m[1].str()), 0);
+  EXPECT_GT(std::stol(m[3].str()), 0);
+  EXPECT_EQ(screen.find('\n'), std::string::npos) << "the progress stays on one line";
+  EXPECT_EQ(screen.substr(screen.size() - 4), "\r\x1b[K") << "the line is cleared at the end";
+  std::string report = slurp(out);
+  EXPECT_TRUE(std::regex_match(
+      report, std::regex("Enregistrement prog.avi : termine\n[0-9]+ images, [0-9]+,[0-9]{2} s\n")))
+      << report;
+}

@@ -1,0 +1,37 @@
+# The loaders' fuzz targets. Each target's entry point builds two ways: with -DDEMO_FUZZ=ON
+# (clang, libFuzzer, AddressSanitizer and UndefinedBehaviorSanitizer) as fuzz_<name>, which
+# .ci/run and bench/fuzz.sh run; and in the ordinary test build as fuzz_replay_<name>, a test
+# that feeds it the seeds and every input that ever made a target fail (regressions/<name>/).
+set(DEMO_FUZZ_TARGETS wav module image glyph blaster options)
+set(fuzz_dir ${CMAKE_SOURCE_DIR}/tests/fuzz)
+
+foreach(name ${DEMO_FUZZ_TARGETS})
+  set(sources ${fuzz_dir}/fuzz_${name}.cpp ${fuzz_dir}/fuzz_support.cpp
+              ${CMAKE_SOURCE_DIR}/tests/support/temp_files.cpp)
+  if(DEMO_FUZZ)
+    add_executable(fuzz_${name} ${sources})
+    target_link_libraries(fuzz_${name} PRIVATE demo_lib)
+    target_link_options(fuzz_${name} PRIVATE -fsanitize=fuzzer)
+    set_target_properties(fuzz_${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz)
+  else()
+    add_executable(fuzz_replay_${name} ${sources} ${fuzz_dir}/replay_main.cpp)
+    target_link_libraries(fuzz_replay_${name} PRIVATE demo_lib)
+    set(inputs ${fuzz_dir}/seeds/${name})
+    if(EXISTS ${fuzz_dir}/regressions/${name})
+      list(APPEND inputs ${fuzz_dir}/regressions/${name})
+    endif()
+    add_test(NAME fuzz_replay_${name} COMMAND fuzz_replay_${name} ${inputs})
+  endif()
+endforeach()
+
+if(NOT DEMO_FUZZ)
+  # The show's own data files are inputs too.
+  add_dependencies(fuzz_replay_wav demo_data)
+  add_dependencies(fuzz_replay_glyph demo_data)
+  add_test(NAME fuzz_replay_data_sounds COMMAND fuzz_replay_wav ${DEMO_OUTPUT_DIR}/audios)
+  add_test(NAME fuzz_replay_data_glyphs COMMAND fuzz_replay_glyph ${DEMO_OUTPUT_DIR}/font2/font.raw)
+  # The shared S3M fixtures, where that folder exists (skipped, saying so, elsewhere).
+  add_test(NAME fuzz_replay_fixture_modules
+           COMMAND fuzz_replay_module --skip-missing ${DEMO_SHARED_DIR}/fixtures/s3m)
+  set_tests_properties(fuzz_replay_fixture_modules PROPERTIES SKIP_RETURN_CODE 77)
+endif()

@@ -1,0 +1,24 @@
+#!/usr/bin/env bash
+# Installs the Debian packages the project needs, only those missing: with no argument what
+# the program needs to build and run; with --tests also what the tests and benchmarks need;
+# with --fuzz also clang and its libFuzzer runtime (tests/fuzz). Uses sudo unless run as root.
+# Usage: tools/install_packages.sh [--tests] [--fuzz]
+set -euo pipefail
+packages=(build-essential cmake pkg-config libsdl2-dev libpng-dev)
+for option in "$@"; do
+  case $option in
+    --tests) packages+=(libgtest-dev libbenchmark-dev ffmpeg xvfb xauth openmpt123 sox) ;;
+    --fuzz) packages+=(clang libclang-rt-dev) ;;
+    *) echo "usage: $0 [--tests] [--fuzz]" >&2; exit 2 ;;
+  esac
+done
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+echo "Installing: ${missing[*]}" >&2
+sudo=()
+[ "$(id -u)" -eq 0 ] || sudo=(sudo)
+"${sudo[@]}" apt-get update -qq
+"${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}" >/dev/null
