@@ -43,6 +43,7 @@ struct Clock {
   volatile uint32_t retrace_period;    // PIT clocks per display frame
   volatile uint32_t bios_accumulator;  // PIT clocks since the BIOS handler last ran
   volatile uint32_t missed_retraces;
+  volatile uint32_t blind_polls;       // handlers in a row that came on time and saw no retrace
   TickHook volatile tick_hook;
   int frozen;
   uint32_t frozen_count;
@@ -54,7 +55,7 @@ struct Clock {
   uint8_t saved_port_b;
 };
 
-Clock clk = {0, 0, 0, 0, nullptr, 0, 0, 1, -1, 0, 0, nullptr, 0};
+Clock clk = {0, 0, 0, 0, 0, nullptr, 0, 0, 1, -1, 0, 0, nullptr, 0};
 
 uint16_t read_channel2() {
   outportb(PIT_COMMAND, PIT_LATCH2);
@@ -156,19 +157,23 @@ uint32_t retrace_resync() {
       status = inportb(VGA_STATUS);
     }
     if (status & VGA_RETRACE) {
+      clk.blind_polls = 0;
       load_channel0(PIT_ONESHOT0, period - EARLY);
       return 1;
     }
   }
   clk.missed_retraces = clk.missed_retraces + 1;
+  clk.blind_polls = on_time ? clk.blind_polls + 1 : 0;
   uint32_t x = late > EARLY ? late - EARLY : 0;
   uint32_t n = x / period + 1;
   uint32_t into = x % period;
-  // A handler that came on time and still saw no retrace has lost the grid (the host held the
-  // start-up or a re-arm up for longer than the early margin): move the next wake-up earlier
-  // by a step each frame, so the polling window sweeps the frame and finds the retrace again
-  // within a few dozen frames instead of waiting for the clocks to drift back into line.
-  if (on_time) into = (into + SEARCH_STEP) % period;
+  // Handlers that come on time and still see no retrace, frame after frame, have lost the grid
+  // (the host held the start-up or a re-arm up for longer than the early margin): move the next
+  // wake-up earlier by a step each frame, so the polling window sweeps the frame and finds the
+  // retrace again within a few dozen frames instead of waiting for the clocks to drift back
+  // into line. One such handler alone was only held up during its poll, across the short
+  // pulse, and the grid is right: sweeping then would cost a whole sweep of misses.
+  if (clk.blind_polls >= 2) into = (into + SEARCH_STEP) % period;
   // period - 512 - into may be negative: that too is a wake-up too close to the retrace.
   uint32_t next;
   if (into + EARLY + MIN_REARM > period) {
@@ -189,6 +194,7 @@ void clock_start() {
   clk.saved_timer_vector = dos_get_vector(8);
   dos_set_vector(8, timer_isr);
   clk.retrace_locked = 0;
+  clk.blind_polls = 0;
   clk.bios_accumulator = 0;
   uint16_t reading;
   if (period != 0 && measure_one_retrace(&reading)) {

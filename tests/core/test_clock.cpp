@@ -219,6 +219,29 @@ TEST(ClockLostGrid, PollingWindowSweepsBackOntoTheRetrace) {
   }
 }
 
+// One retrace that comes later than its place (as when the handler is held up in its poll
+// across the short pulse) costs that one retrace: the grid is still right, so the next handler
+// finds its retrace where it belongs instead of sweeping the frame and missing all the way.
+TEST(ClockHiccup, ARetraceOutOfPlaceCostsOneMiss) {
+  const uint32_t period = 17000;
+  boot(true);
+  // Every twelfth retrace 1200 clocks late, beyond the poll, and the next one nearly back on
+  // the grid (100 clocks after its place).
+  std::vector<uint32_t> frames(10, period);
+  frames.push_back(period + 1200);
+  frames.push_back(period - 1100);
+  set_display(frames);
+  clock_start();
+  ASSERT_EQ(clock_is_retrace_locked(), 1);
+  machine_sim_advance(MachineTime(24) * period * CLOCK);
+  uint32_t missed = missed_retrace_count();
+  uint32_t before = tick_count;
+  machine_sim_advance(MachineTime(120) * period * CLOCK);
+  EXPECT_EQ(missed_retrace_count() - missed, 10u) << "one miss for each retrace out of place";
+  EXPECT_NEAR(double(tick_count - before), 120.0, 1.0);
+  clock_stop();
+}
+
 // A handler held off for any part of a frame still keeps time: over a sweep of stalls the
 // ticks counted always equal the retraces that went by.
 TEST(ClockStall, TicksFollowTheRetracesWhateverTheStall) {

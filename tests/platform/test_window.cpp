@@ -88,9 +88,18 @@ bool have(const char* tool) {
 
 }  // namespace
 
-TEST(Window, CreditsLettersLandAtTheirScaledPlaces) {
+// Both ways of drawing the window: scaled by the renderer (on this X server its GL is a
+// software rasterizer), and by our own loop into the window's surface, which the window takes by
+// itself where the renderer is such a rasterizer.
+class Window : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(Window, CreditsLettersLandAtTheirScaledPlaces) {
   if (!have("Xvfb") || !have("ffmpeg")) GTEST_SKIP() << "Xvfb or ffmpeg not installed";
-  int display = 40 + int(getpid() % 200);
+  harness.stop.store(0);
+  harness.shown.store(0);
+  harness.state.show_done.store(0);
+  setenv("DEMO_WINDOW_DRAW", GetParam(), 1);
+  int display = 40 + int((getpid() * 2 + (GetParam()[0] == 'c')) % 200);
   std::string name = ":" + std::to_string(display);
   pid_t server = fork();
   if (server == 0) {
@@ -182,3 +191,5 @@ TEST(Window, CreditsLettersLandAtTheirScaledPlaces) {
       << letters_matched << " of " << letters << " letter pixels match";
   EXPECT_GE(black_matched, black * 99 / 100) << black_matched << " of " << black << " black pixels match";
 }
+
+INSTANTIATE_TEST_SUITE_P(Draw, Window, ::testing::Values("gpu", "cpu"));
