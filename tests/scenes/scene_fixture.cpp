@@ -159,6 +159,23 @@ std::vector<SoundRecord> SceneTest::sounds_of(const char* file, SoundCall call) 
 
 void SceneTest::clear_sounds() { log.clear(); }
 
+void SceneTest::expect_loop_course(const char* file, uint32_t start, const std::vector<Fade>& fades) const {
+  SCOPED_TRACE(file);
+  std::vector<SoundRecord> plays = sounds_of(file, SOUND_CALL_PLAY_EX);
+  ASSERT_EQ(plays.size(), 1u) << "one start";
+  EXPECT_EQ(plays[0].elapsed, start);
+  EXPECT_EQ(plays[0].flags, SOUND_FLAG_LOOP | SOUND_FLAG_NOSTEAL);
+  EXPECT_EQ(plays[0].volume, 0) << "it starts silent";
+  EXPECT_EQ(plays[0].result, SOUND_OK);
+  std::vector<SoundRecord> seen = sounds_of(file, SOUND_CALL_FADE);
+  ASSERT_EQ(seen.size(), fades.size());
+  for (size_t i = 0; i < fades.size(); i++) {
+    EXPECT_EQ(seen[i].elapsed, fades[i].elapsed) << "fade " << i;
+    EXPECT_EQ(seen[i].volume, fades[i].volume) << "fade " << i;
+    EXPECT_EQ(seen[i].ms, fades[i].ms) << "fade " << i;
+  }
+}
+
 int SceneTest::snapshot(int slot, const uint8_t** f, const uint8_t** p) const {
   return snapshot_get(slot, f, p);
 }

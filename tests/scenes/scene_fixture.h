@@ -72,6 +72,15 @@ class SceneTest : public ::testing::Test {
   // The calls of one kind on the samples of one file (its DOS name, e.g. "audios\\vent.wav").
   std::vector<SoundRecord> sounds_of(const char* file, SoundCall call) const;
   void clear_sounds();
+  // One fade on the sample interface: at elapsed, to volume over ms.
+  struct Fade {
+    uint32_t elapsed;
+    int volume;
+    uint32_t ms;
+  };
+  // The course of a looped ambience: one silent looping start (LOOP | NOSTEAL, volume 0, played)
+  // at elapsed start, then exactly these fades, in order.
+  void expect_loop_course(const char* file, uint32_t start, const std::vector<Fade>& fades) const;
 
   // 1 with the slot's frame and palette, as snapshot_get.
   int snapshot(int slot, const uint8_t** frame, const uint8_t** palette) const;

@@ -58,20 +58,7 @@ TEST_F(Nous, ChimesOnLinesZeroTwoAndFiveAmbienceAcrossTheScene) {
       << "line 0 at 210, line 2 from 761, line 5 at 1460";
   EXPECT_TRUE(sounds_of("audios\\cristal.wav", SOUND_CALL_PLAY_EX).empty());
 
-  auto plays = sounds_of("audios\\espace.wav", SOUND_CALL_PLAY_EX);
-  ASSERT_EQ(plays.size(), 1u);
-  EXPECT_EQ(plays[0].elapsed, 2u);
-  EXPECT_EQ(plays[0].flags, SOUND_FLAG_LOOP | SOUND_FLAG_NOSTEAL);
-  EXPECT_EQ(plays[0].volume, 0);
-  EXPECT_EQ(plays[0].result, SOUND_OK);
-  auto fades = sounds_of("audios\\espace.wav", SOUND_CALL_FADE);
-  ASSERT_EQ(fades.size(), 2u);
-  EXPECT_EQ(fades[0].elapsed, 2u);
-  EXPECT_EQ(fades[0].volume, 200);
-  EXPECT_EQ(fades[0].ms, 2500u);
-  EXPECT_EQ(fades[1].elapsed, 1748u) << "the first frame of the fade-out, from 1747";
-  EXPECT_EQ(fades[1].volume, 0);
-  EXPECT_EQ(fades[1].ms, 2500u);
+  expect_loop_course("audios\\espace.wav", 2, {{2, 200, 2500}, {1748, 0, 2500}});
   EXPECT_EQ(sounds_of("audios\\espace.wav", SOUND_CALL_FREE).size(), 1u);
   EXPECT_EQ(sounds_of("audios\\cristal.wav", SOUND_CALL_FREE).size(), 1u);
   EXPECT_EQ(sound_active_voices(), 0);

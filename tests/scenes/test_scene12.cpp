@@ -160,20 +160,7 @@ TEST_F(Scene12, PartsBeginWhereTheCaptionLinesDo) {
 TEST_F(Scene12, SoundCuesComeOnTheirTicksAndTheFlatlineNeverPlays) {
   start_scene(12);
   run_through_end();
-  auto wind = sounds_of("audios\\vent.wav", SOUND_CALL_PLAY_EX);
-  ASSERT_EQ(wind.size(), 1u);
-  EXPECT_EQ(wind[0].elapsed, 2u) << "the first frame";
-  EXPECT_EQ(wind[0].flags, SOUND_FLAG_LOOP | SOUND_FLAG_NOSTEAL);
-  EXPECT_EQ(wind[0].volume, 0);
-  EXPECT_EQ(wind[0].result, SOUND_OK);
-  auto fades = sounds_of("audios\\vent.wav", SOUND_CALL_FADE);
-  ASSERT_EQ(fades.size(), 2u);
-  EXPECT_EQ(fades[0].elapsed, 2u);
-  EXPECT_EQ(fades[0].volume, 200);
-  EXPECT_EQ(fades[0].ms, 1500u);
-  EXPECT_EQ(fades[1].elapsed, 480u) << "the wind dies at the impact";
-  EXPECT_EQ(fades[1].volume, 0);
-  EXPECT_EQ(fades[1].ms, 1200u);
+  expect_loop_course("audios\\vent.wav", 2, {{2, 200, 1500}, {480, 0, 1200}});
 
   auto impact = sounds_of("audios\\choc.wav", SOUND_CALL_PLAY);
   ASSERT_EQ(impact.size(), 1u);

@@ -119,21 +119,7 @@ TEST_F(ProbeScene, TimelineTimesTheKeysAndTheSnapshot) {
 TEST_F(ProbeScene, BreathLoopsInFromSilenceAndFadesOutWithTheScene) {
   start_scene(2);
   run_through_end();
-  auto plays = sounds_of("audios\\souffle.wav", SOUND_CALL_PLAY_EX);
-  ASSERT_EQ(plays.size(), 1u);
-  EXPECT_EQ(plays[0].scene, 2);
-  EXPECT_EQ(plays[0].elapsed, 2u) << "the first frame";
-  EXPECT_EQ(plays[0].flags, SOUND_FLAG_LOOP | SOUND_FLAG_NOSTEAL);
-  EXPECT_EQ(plays[0].volume, 0);
-  EXPECT_EQ(plays[0].result, SOUND_OK);
-  auto fades = sounds_of("audios\\souffle.wav", SOUND_CALL_FADE);
-  ASSERT_EQ(fades.size(), 2u);
-  EXPECT_EQ(fades[0].elapsed, 2u);
-  EXPECT_EQ(fades[0].volume, 256);
-  EXPECT_EQ(fades[0].ms, 2500u);
-  EXPECT_EQ(fades[1].elapsed, 1358u) << "the first frame of the fade-out";
-  EXPECT_EQ(fades[1].volume, 0);
-  EXPECT_EQ(fades[1].ms, 1700u);
+  expect_loop_course("audios\\souffle.wav", 2, {{2, 256, 2500}, {1358, 0, 1700}});
   EXPECT_EQ(sounds_of("audios\\souffle.wav", SOUND_CALL_STOP).size(), 1u);
   EXPECT_EQ(sounds_of("audios\\souffle.wav", SOUND_CALL_FREE).size(), 1u);
 }

@@ -158,20 +158,7 @@ TEST_F(SolarMap, TimelineTimesTheKeysAndThePerihelia) {
 TEST_F(SolarMap, AmbienceLoopsAndTheChimeRingsBeforeTheFirstPerihelion) {
   start_scene(3);
   run_through_end();
-  auto plays = sounds_of("audios\\espace.wav", SOUND_CALL_PLAY_EX);
-  ASSERT_EQ(plays.size(), 1u);
-  EXPECT_EQ(plays[0].elapsed, 2u) << "the first frame";
-  EXPECT_EQ(plays[0].flags, SOUND_FLAG_LOOP | SOUND_FLAG_NOSTEAL);
-  EXPECT_EQ(plays[0].volume, 0);
-  EXPECT_EQ(plays[0].result, SOUND_OK);
-  auto fades = sounds_of("audios\\espace.wav", SOUND_CALL_FADE);
-  ASSERT_EQ(fades.size(), 2u);
-  EXPECT_EQ(fades[0].elapsed, 2u);
-  EXPECT_EQ(fades[0].volume, 220);
-  EXPECT_EQ(fades[0].ms, 2500u);
-  EXPECT_EQ(fades[1].elapsed, 2230u) << "the first frame of the fade-out";
-  EXPECT_EQ(fades[1].volume, 0);
-  EXPECT_EQ(fades[1].ms, 1700u);
+  expect_loop_course("audios\\espace.wav", 2, {{2, 220, 2500}, {2230, 0, 1700}});
 
   auto chimes = sounds_of("audios\\cristal.wav", SOUND_CALL_PLAY);
   ASSERT_EQ(chimes.size(), 1u);

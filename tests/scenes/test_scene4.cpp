@@ -69,19 +69,7 @@ TEST_F(Parting, HeartbeatsSlowDownAndStopInTheFadeOut) {
   EXPECT_EQ(ticks_of(plays), beats) << "2174 falls in the fade-out, from 2163";
   for (const scenetest::SoundRecord& r : plays) EXPECT_EQ(r.result, SOUND_OK);
 
-  auto ambience = sounds_of("audios\\espace.wav", SOUND_CALL_PLAY_EX);
-  ASSERT_EQ(ambience.size(), 1u);
-  EXPECT_EQ(ambience[0].elapsed, 2u) << "the first frame";
-  EXPECT_EQ(ambience[0].flags, SOUND_FLAG_LOOP | SOUND_FLAG_NOSTEAL);
-  EXPECT_EQ(ambience[0].volume, 0);
-  auto fades = sounds_of("audios\\espace.wav", SOUND_CALL_FADE);
-  ASSERT_EQ(fades.size(), 2u);
-  EXPECT_EQ(fades[0].elapsed, 2u);
-  EXPECT_EQ(fades[0].volume, 190);
-  EXPECT_EQ(fades[0].ms, 2000u);
-  EXPECT_EQ(fades[1].elapsed, 2164u) << "the first frame of the fade-out";
-  EXPECT_EQ(fades[1].volume, 0);
-  EXPECT_EQ(fades[1].ms, 2000u);
+  expect_loop_course("audios\\espace.wav", 2, {{2, 190, 2000}, {2164, 0, 2000}});
   EXPECT_EQ(sounds_of("audios\\espace.wav", SOUND_CALL_FREE).size(), 1u);
   EXPECT_EQ(sounds_of("audios\\coeur.wav", SOUND_CALL_FREE).size(), 1u);
 }

@@ -122,20 +122,7 @@ TEST_F(SunScene, TimelineTimesTheKeysAndTheSnapshot) {
 TEST_F(SunScene, RumbleLoopsUnderTheSceneAndTheBreathComesWithTheSixthLine) {
   start_scene(5);
   run_through_end();
-  auto plays = sounds_of("audios\\gronde.wav", SOUND_CALL_PLAY_EX);
-  ASSERT_EQ(plays.size(), 1u);
-  EXPECT_EQ(plays[0].elapsed, 2u) << "the first frame";
-  EXPECT_EQ(plays[0].flags, SOUND_FLAG_LOOP | SOUND_FLAG_NOSTEAL);
-  EXPECT_EQ(plays[0].volume, 0);
-  EXPECT_EQ(plays[0].result, SOUND_OK);
-  auto fades = sounds_of("audios\\gronde.wav", SOUND_CALL_FADE);
-  ASSERT_EQ(fades.size(), 2u);
-  EXPECT_EQ(fades[0].elapsed, 2u);
-  EXPECT_EQ(fades[0].volume, 230);
-  EXPECT_EQ(fades[0].ms, 2500u);
-  EXPECT_EQ(fades[1].elapsed, 1968u) << "the first frame of the fade-out";
-  EXPECT_EQ(fades[1].volume, 0);
-  EXPECT_EQ(fades[1].ms, 2000u);
+  expect_loop_course("audios\\gronde.wav", 2, {{2, 230, 2500}, {1968, 0, 2000}});
 
   auto breaths = sounds_of("audios\\souffle.wav", SOUND_CALL_PLAY);
   ASSERT_EQ(breaths.size(), 1u);

@@ -165,19 +165,7 @@ TEST_F(Rain, ShimmerShiftsRowsWithoutWrapping) {
 TEST_F(Rain, SoundsOfBothHalves) {
   start_scene(7);
   run_through_end();
-  auto wind = sounds_of("audios\\vent.wav", SOUND_CALL_PLAY_EX);
-  ASSERT_EQ(wind.size(), 1u);
-  EXPECT_EQ(wind[0].elapsed, 2u);
-  EXPECT_EQ(wind[0].flags, SOUND_FLAG_LOOP | SOUND_FLAG_NOSTEAL);
-  EXPECT_EQ(wind[0].volume, 0);
-  auto fades = sounds_of("audios\\vent.wav", SOUND_CALL_FADE);
-  ASSERT_EQ(fades.size(), 2u);
-  EXPECT_EQ(fades[0].elapsed, 2u);
-  EXPECT_EQ(fades[0].volume, 90);
-  EXPECT_EQ(fades[0].ms, 2500u);
-  EXPECT_EQ(fades[1].elapsed, 1946u) << "the first frame of the fade-out";
-  EXPECT_EQ(fades[1].volume, 0);
-  EXPECT_EQ(fades[1].ms, 2000u);
+  expect_loop_course("audios\\vent.wav", 2, {{2, 90, 2500}, {1946, 0, 2000}});
 
   // Drips only while it rains, never closer than 10 ticks, each on a drop's first splash frame.
   auto drips = sounds_of("audios\\goutte.wav", SOUND_CALL_PLAY);

@@ -116,21 +116,7 @@ TEST_F(Heliosphere, InterstellarWindFlowsAroundABubble) {
 TEST_F(Heliosphere, WindLoopsFromTheFirstFrameAndFadesWithPhaseTwo) {
   start_scene(8);
   run_through_end();
-  auto plays = sounds_of("audios\\vent.wav", SOUND_CALL_PLAY_EX);
-  ASSERT_EQ(plays.size(), 1u);
-  EXPECT_EQ(plays[0].scene, 8);
-  EXPECT_EQ(plays[0].elapsed, 2u) << "the first frame";
-  EXPECT_EQ(plays[0].flags, SOUND_FLAG_LOOP | SOUND_FLAG_NOSTEAL);
-  EXPECT_EQ(plays[0].volume, 0);
-  EXPECT_EQ(plays[0].result, SOUND_OK);
-  auto fades = sounds_of("audios\\vent.wav", SOUND_CALL_FADE);
-  ASSERT_EQ(fades.size(), 2u);
-  EXPECT_EQ(fades[0].elapsed, 2u);
-  EXPECT_EQ(fades[0].volume, 160);
-  EXPECT_EQ(fades[0].ms, 2500u);
-  EXPECT_EQ(fades[1].elapsed, 2676u) << "the first frame of the fade-out";
-  EXPECT_EQ(fades[1].volume, 0);
-  EXPECT_EQ(fades[1].ms, 2000u);
+  expect_loop_course("audios\\vent.wav", 2, {{2, 160, 2500}, {2676, 0, 2000}});
   EXPECT_EQ(sounds_of("audios\\vent.wav", SOUND_CALL_FREE).size(), 1u);
   EXPECT_EQ(sound_active_voices(), 0);
 }

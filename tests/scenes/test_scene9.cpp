@@ -190,20 +190,7 @@ TEST_F(VoyageMap, DimTableMapsOntoTheDimmedCopiesOnce) {
 TEST_F(VoyageMap, SoundsAmbienceBeepsImpactAndClicks) {
   start_scene(9);
   run_through_end();
-  auto plays = sounds_of("audios\\espace.wav", SOUND_CALL_PLAY_EX);
-  ASSERT_EQ(plays.size(), 1u);
-  EXPECT_EQ(plays[0].elapsed, 2u);
-  EXPECT_EQ(plays[0].flags, SOUND_FLAG_LOOP | SOUND_FLAG_NOSTEAL);
-  EXPECT_EQ(plays[0].volume, 0);
-  EXPECT_EQ(plays[0].result, SOUND_OK);
-  auto fades = sounds_of("audios\\espace.wav", SOUND_CALL_FADE);
-  ASSERT_EQ(fades.size(), 2u);
-  EXPECT_EQ(fades[0].elapsed, 2u);
-  EXPECT_EQ(fades[0].volume, 150);
-  EXPECT_EQ(fades[0].ms, 2500u);
-  EXPECT_EQ(fades[1].elapsed, 2078u) << "the first frame of the fade-out, from 2077";
-  EXPECT_EQ(fades[1].volume, 0);
-  EXPECT_EQ(fades[1].ms, 2000u);
+  expect_loop_course("audios\\espace.wav", 2, {{2, 150, 2500}, {2078, 0, 2000}});
 
   // A beep on the first frame more than 230 ticks after the last: from 231 on, every 232.
   std::vector<uint32_t> beeps, expected;
