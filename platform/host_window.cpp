@@ -48,10 +48,17 @@ void draw_into_surface(bool clear) {
   for (int x = 0; x < w; x++) column[size_t(x)] = x * 320 / w;
   // The window's pixel format is XRGB or ARGB on every desktop; anything else is mapped.
   bool direct = out->format->Rmask == 0xFF0000 && out->format->Gmask == 0xFF00 && out->format->Bmask == 0xFF;
+  const uint32_t* previous = nullptr;  // the surface row last scaled, and its frame row
+  int previous_row = -1;
   for (int y = 0; y < h; y++) {
-    const uint32_t* from = win.pixels + (y * 200 / h) * 320;
+    int row = y * 200 / h;
     uint32_t* to =
         reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(out->pixels) + (y0 + y) * out->pitch) + x0;
+    if (row == previous_row) {  // each frame row covers several surface rows: scale it once
+      std::memcpy(to, previous, size_t(w) * 4);
+      continue;
+    }
+    const uint32_t* from = win.pixels + row * 320;
     if (direct) {
       for (int x = 0; x < w; x++) to[x] = from[column[size_t(x)]];
     } else {
@@ -60,6 +67,8 @@ void draw_into_surface(bool clear) {
         to[x] = SDL_MapRGB(out->format, uint8_t(c >> 16), uint8_t(c >> 8), uint8_t(c));
       }
     }
+    previous = to;
+    previous_row = row;
   }
   if (SDL_MUSTLOCK(out)) SDL_UnlockSurface(out);
   SDL_UpdateWindowSurface(win.window);
