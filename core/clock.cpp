@@ -43,7 +43,7 @@ struct Clock {
   volatile uint32_t retrace_period;    // PIT clocks per display frame
   volatile uint32_t bios_accumulator;  // PIT clocks since the BIOS handler last ran
   volatile uint32_t missed_retraces;
-  volatile uint32_t blind_polls;       // handlers in a row that came on time and saw no retrace
+  volatile uint32_t blind_polls;  // handlers in a row that came on time and saw no retrace
   TickHook volatile tick_hook;
   int frozen;
   uint32_t frozen_count;

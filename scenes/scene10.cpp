@@ -41,7 +41,6 @@ constexpr uint32_t LABEL_FADE_TICKS = 120;
 // The show's glyph sheet: 32 x 32 cells of codes 32..91 in 10 columns, 127 transparent.
 BitmapFont file_font() { return BitmapFont{"font2\\font.raw", 320, 192, 32, 32, 10, 32, 91, 127, nullptr}; }
 
-
 void build_palettes(Scene10State* s) {
   palette_gradient(s->cool, 16, 16, 30, 44, 63, 60, 63, 63);
   palette_gradient(s->warm, 16, 16, 40, 4, 2, 63, 30, 12);

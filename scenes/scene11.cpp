@@ -45,7 +45,6 @@ constexpr int32_t CENTRE_X = 200, CENTRE_Y = 96;
 constexpr int32_t SATELLITE_OFFSETS[] = {-54, 54};  // the two satellites either side of the phase
 constexpr int32_t SPARK_OFFSETS[] = {-40, 40};      // the two sparks either side of the outward line
 
-
 void build_palettes(Scene11State* s) {
   uint8_t* p = s->palette;
   std::memset(p, 0, PALETTE_BYTES);

@@ -71,7 +71,6 @@ constexpr int32_t SNAPSHOT_DELAY = 120;  // ticks into part 3: the probe well ag
 // The tick a beat's spike begins, in ticks into the monitor's part: ever longer intervals.
 int32_t beat_start(int i) { return 10 + 48 * i + 9 * i * i; }
 
-
 void build_base_palette(uint8_t* p) {
   std::memset(p, 0, PALETTE_BYTES);
   palette_gradient(p, STREAK, 8, 8, 16, 34, 44, 54, 63);

@@ -52,7 +52,6 @@ constexpr uint32_t SNAPSHOT_AFTER_L3 = 325;
 constexpr int TIMELINE[] = {30, 39, 95, 69};
 constexpr int TIMELINE_LINES = sizeof(TIMELINE) / sizeof(TIMELINE[0]);
 
-
 // The camera's course: keys timed from the caption lines (their starts L1..L3 and the end L4).
 void fill_keys(CameraKey* keys, const CaptionScript* script) {
   const uint32_t l1 = caption_line_start(script, 1), l2 = caption_line_start(script, 2);

@@ -40,7 +40,6 @@ constexpr uint32_t FIRST_BEAT = 84;
 constexpr uint32_t PULSE_TICKS = 14;
 constexpr int STARS = 220;
 
-
 // The beat's flash: k of 14 at the beat, 0 from 14 ticks after it; the rings go k/20 of the
 // way to white.
 uint32_t pulse(uint32_t elapsed) {

@@ -62,7 +62,6 @@ constexpr uint32_t SNAPSHOT_AFTER_L4 = 140;
 constexpr int TIMELINE[] = {87, 41, 41, 76, 89, 49};
 constexpr int TIMELINE_LINES = sizeof(TIMELINE) / sizeof(TIMELINE[0]);
 
-
 void copy_entries(uint8_t* destination, const uint8_t* source, int first, int last) {
   std::memcpy(destination + first * 3, source + first * 3, size_t(last - first + 1) * 3);
 }

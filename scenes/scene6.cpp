@@ -43,7 +43,6 @@ constexpr uint8_t BLACK_FILL = 241;  // the interface black
 
 constexpr int SPARKS = 26;
 
-
 void build_plasma() {
   scene6.plasma = static_cast<uint8_t*>(std::malloc(SCREEN_BYTES));
   if (!scene6.plasma) return;

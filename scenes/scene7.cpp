@@ -36,7 +36,6 @@ constexpr int DROPS = 70;
 constexpr int SPLASH_Y = 182;
 constexpr int CRACKS = 34;
 
-
 void build_palette() {
   uint8_t* p = scene7.palette;
   palette_colour(p, HORIZON, 40, 46, 56);

@@ -57,7 +57,6 @@ constexpr int PANEL_LINES = 2;  // caption lines typed in the panel
 constexpr int TERMINAL_X = 14, TERMINAL_Y = 141, TERMINAL_WIDTH = 36, TERMINAL_ROWS = 5;
 constexpr int PANEL_X0 = 8, PANEL_Y0 = 137, PANEL_X1 = 307, PANEL_Y1 = 194;
 
-
 void build_palette(uint8_t* p) {
   palette_gradient(p, 16, 4, 2, 1, 4, 5, 2, 9);
   palette_gradient(p, 20, 4, 3, 2, 7, 8, 4, 14);
