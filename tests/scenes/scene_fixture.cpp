@@ -61,6 +61,12 @@ void observe(const SoundEvent& e) {
 
 }  // namespace
 
+std::vector<uint32_t> ticks_of(const std::vector<SoundRecord>& records) {
+  std::vector<uint32_t> out;
+  for (const SoundRecord& r : records) out.push_back(r.elapsed);
+  return out;
+}
+
 size_t heap_in_use() {
 #ifdef SCENE_FIXTURE_ASAN
   return __sanitizer_get_current_allocated_bytes();

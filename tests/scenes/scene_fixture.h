@@ -32,6 +32,9 @@ struct SoundRecord {
 
 using Rgb = std::array<int, 3>;  // 6-bit DAC components as shown
 
+// The elapsed ticks of the calls, in order.
+std::vector<uint32_t> ticks_of(const std::vector<SoundRecord>& records);
+
 // Heap bytes in use by the process (the sanitizers' count in a sanitized build).
 size_t heap_in_use();
 

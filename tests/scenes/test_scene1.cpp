@@ -14,12 +14,7 @@ namespace {
 
 using Shock = scenetest::SceneTest;
 using scenetest::Rgb;
-
-std::vector<uint32_t> ticks_of(const std::vector<scenetest::SoundRecord>& records) {
-  std::vector<uint32_t> out;
-  for (const scenetest::SoundRecord& r : records) out.push_back(r.elapsed);
-  return out;
-}
+using scenetest::ticks_of;
 
 struct Box {
   int x0 = 320, y0 = 200, x1 = -1, y1 = -1;

@@ -18,12 +18,7 @@ namespace {
 
 using Parting = scenetest::SceneTest;
 using scenetest::Rgb;
-
-std::vector<uint32_t> ticks_of(const std::vector<scenetest::SoundRecord>& records) {
-  std::vector<uint32_t> out;
-  for (const scenetest::SoundRecord& r : records) out.push_back(r.elapsed);
-  return out;
-}
+using scenetest::ticks_of;
 
 // The probes' drift from the middle at an elapsed tick: 0.15 t^2 pixels.
 int drift(uint32_t elapsed) {
