@@ -1,9 +1,10 @@
-// The keyboard handler: Esc's make code sets the quit request; every other byte is discarded
+// The keyboard handler: Esc's make code sets the stop request; every other byte is discarded
 // and no key reaches the BIOS keyboard buffer while the show runs.
 #include "core/keyboard.h"
 
-#include "core/options.h"
 #include "platform/pc.h"
+
+volatile int stop_requested;
 
 namespace {
 
@@ -13,7 +14,7 @@ InterruptHandler saved_keyboard_vector;
 }  // namespace
 
 void keyboard_isr() {
-  if (inportb(0x60) == ESC_MAKE) quit_requested = 1;
+  if (inportb(0x60) == ESC_MAKE) stop_requested = 1;
   outportb(0x20, 0x20);
 }
 

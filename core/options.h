@@ -10,21 +10,21 @@ struct ProgramOptions {
   unsigned time_limit;      // /TIME, seconds; 0 = none
   unsigned fade_length;     // /FADE, seconds; default 3
   int idle;                 // 0 after /NOIDLE
+  int first_scene;          // /SCENE n: the scene index (0..12) the show starts at; 0 by default
   int help;                 // --help, -h or /?: print the usage and do nothing else
 };
 
-constexpr int RECORDER_FLAG_FAST = 1;
+constexpr int OPTION_SCENES = 13;  // /SCENE takes 1..13
 
 extern ProgramOptions program_options;
-extern int recording;                // program_options.recording, read by the sequencer
-extern int time_limit_set;           // recording with a non-zero time limit
-extern volatile int quit_requested;  // once non-zero the main loop ends
 
 unsigned parse_time_arg(const char* text);
+// The scene number 1..13 of /SCENE's word ("7", "07"), or 0 when it is none.
+int parse_scene_arg(const char* text);
 // Ticks in a time of `seconds`, at 70 per second; a time beyond 2^32 ticks (about 1.9 years)
 // is held at the largest count, so a huge limit stays a long one.
 uint32_t seconds_to_ticks(unsigned seconds);
-// One of the option words (/REC /FAST /TIME /FADE /NOIDLE), in any letter case.
+// One of the option words (/REC /FAST /TIME /FADE /NOIDLE /SCENE), in any letter case.
 bool is_option_word(const char* word);
 // Fills options from the words after the program name; unknown words are skipped.
 void parse_options(int argc, char** argv, ProgramOptions* options);

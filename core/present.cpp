@@ -1,5 +1,5 @@
-// The back buffer and the one operation that shows it: wait for the tick (the start of the
-// retrace when locked), copy the 64000 bytes to video memory, then the post-present hook.
+// The back buffer, the present hook that hands a finished frame to the show's driver, the copy
+// to video memory, and the video mode.
 #include "core/present.h"
 
 #include "core/clock.h"
@@ -12,8 +12,7 @@ uint8_t* back_buffer;
 
 namespace {
 
-PresentHook pre_present_hook;
-PresentHook post_present_hook;
+PresentHook present_hook;
 
 }  // namespace
 
@@ -27,20 +26,24 @@ void free_back_buffer() {
   back_buffer = nullptr;
 }
 
-void set_pre_present_hook(PresentHook hook) { pre_present_hook = hook; }
-
-void set_post_present_hook(PresentHook hook) { post_present_hook = hook; }
+void set_present_hook(PresentHook hook) { present_hook = hook; }
 
 void present_frame() {
-  if (clock_is_retrace_locked()) {
-    if (pre_present_hook) pre_present_hook();
-    wait_next_tick(tick_count);
-  }
-  // 32-bit moves, so the screen never holds half a word of a pixel pair.
+  if (present_hook) present_hook();
+}
+
+void present_to_screen(const uint8_t* frame) {
   uint32_t* screen = reinterpret_cast<uint32_t*>(phys_mem(PHYS_VGA_MEMORY));
-  const uint32_t* source = reinterpret_cast<const uint32_t*>(back_buffer);
-  for (int i = 0; i < SCREEN_BYTES / 4; i++) screen[i] = source[i];
-  if (post_present_hook) post_present_hook();
+  uint32_t word;
+  for (int i = 0; i < SCREEN_BYTES / 4; i++) {
+    std::memcpy(&word, frame + 4 * i, 4);
+    screen[i] = word;
+  }
+}
+
+void present_on_tick(const uint8_t* frame) {
+  if (clock_is_retrace_locked()) wait_next_tick(tick_count);
+  present_to_screen(frame);
 }
 
 void set_video_mode(int mode) { bios_set_video_mode(uint8_t(mode)); }

@@ -1,7 +1,7 @@
 // The recording session (see recorder.h): open and close around the file writer, one recorded
-// frame per main-loop pass, the end-of-recording fade and the pacing against real time. Leans
-// on the frame clock (core/clock.h), the present hooks (core/present.h), quit_requested and the
-// options (core/options.h), the palette (gfx/palette.h) and the mixer (audio/mixer.h).
+// frame per pass of the show, the end-of-recording fade and the pacing against real time.
+// Leans on the live tick count (core/clock.h), the stop request (core/keyboard.h) and the
+// mixer's card queue (audio/mixer.h) for the pacing.
 #include "recorder/recorder.h"
 
 #include <cstdlib>
@@ -9,13 +9,11 @@
 
 #include "audio/mixer.h"
 #include "core/clock.h"
-#include "core/options.h"
-#include "core/present.h"
-#include "gfx/palette.h"
+#include "core/keyboard.h"
 #include "platform/pc.h"
 #include "recorder/zmbv.h"
 
-RecorderState recorder_state = {0, 0, nullptr, {}, {}, 0, 0, 0, 0, 0, 0, nullptr, RECORDER_SIZE_LIMIT};
+RecorderState recorder_state = {0, 0, 0, 0, 0, 0, 0, nullptr, RECORDER_SIZE_LIMIT};
 
 static const char* const RESULT_TEXTS[5] = {
     "termine",
@@ -44,17 +42,9 @@ uint32_t recorder_frame_count() { return recorder_state.frames_recorded; }
 int recorder_is_open() { return recorder_state.open; }
 
 static void free_session_buffers() {
-  free(recorder_state.grabbed);
-  recorder_state.grabbed = nullptr;
   free(recorder_state.audio);
   recorder_state.audio = nullptr;
   zmbv_free();
-}
-
-void recorder_on_present() {
-  if (back_buffer != nullptr) memcpy(recorder_state.grabbed, back_buffer, SCREEN_BYTES);
-  memcpy(recorder_state.presented_palette, palette_current(), PALETTE_BYTES);
-  recorder_state.presented = 1;
 }
 
 int32_t recorder_open(const char* path, int flags) {
@@ -64,11 +54,9 @@ int32_t recorder_open(const char* path, int flags) {
   r.flags = flags;
   r.frames_recorded = 0;
   r.samples_written = 0;
-  r.presented = 0;
 
-  r.grabbed = static_cast<uint8_t*>(malloc(SCREEN_BYTES));
   r.audio = static_cast<int16_t*>(malloc(AVI_AUDIO_CHUNK_BYTES));
-  if (r.grabbed == nullptr || r.audio == nullptr || !zmbv_alloc()) {
+  if (r.audio == nullptr || !zmbv_alloc()) {
     free_session_buffers();
     avi_writer.error = RECORDER_ERROR_MEMORY;
     return avi_writer.error;
@@ -79,13 +67,6 @@ int32_t recorder_open(const char* path, int flags) {
     free_session_buffers();
     return code;
   }
-  // A first pass that presents nothing records the screen as it is now.
-  if (back_buffer != nullptr)
-    memcpy(r.grabbed, back_buffer, SCREEN_BYTES);
-  else
-    memset(r.grabbed, 0, SCREEN_BYTES);
-  memcpy(r.carried_palette, palette_current(), PALETTE_BYTES);
-
   avi_write_headers();
   if (avi_writer.error != 0) {
     code = avi_writer.error;
@@ -94,8 +75,6 @@ int32_t recorder_open(const char* path, int flags) {
     avi_writer.error = code;
     return code;
   }
-  set_post_present_hook(recorder_on_present);
-  clock_freeze(1);
   r.start_tick = tick_count;
   r.open = 1;
   return 0;
@@ -105,9 +84,6 @@ void recorder_close() {
   RecorderState& r = recorder_state;
   if (!r.open) return;
   r.open = 0;
-  // The hook would copy into freed buffers; the clock must run on for the rest of the shutdown.
-  set_post_present_hook(nullptr);
-  clock_freeze(0);
   avi_finish(r.frames_recorded, uint32_t(r.samples_written));
   free_session_buffers();
 }
@@ -134,11 +110,10 @@ uint32_t recorder_fade_gain(uint64_t s) {
   return uint32_t((((E - s) >> k) << 16) / (G >> k));
 }
 
-// Waits that read tick_count and quit_requested, which interrupt handlers write. Unless the
-// program was told not to idle (/NOIDLE), each poll gives the time slice back, as the clock's
-// own tick wait does.
+// Waits that read tick_count and stop_requested, which interrupt handlers write. Unless told
+// not to idle (/NOIDLE), each poll gives the time slice back, as the clock's own tick wait does.
 static void pace_poll() {
-  if (program_options.idle) dos_release_time_slice();
+  if (!(recorder_state.flags & RECORDER_FLAG_NOIDLE)) dos_release_time_slice();
 }
 
 static void recorder_pace() {
@@ -147,31 +122,29 @@ static void recorder_pace() {
   if (sound_live_card_recording()) {
     // Keep the card's queue near 1/20 s so the echo stays in step.
     uint32_t since = tick_count;
-    while (sound_queued_frames() > RECORDER_CARD_QUEUE_TARGET && tick_count - since < 3 && !quit_requested)
+    while (sound_queued_frames() > RECORDER_CARD_QUEUE_TARGET && tick_count - since < 3 && !stop_requested)
       pace_poll();
     return;
   }
   // Never run ahead of real time.
-  while (tick_count - r.start_tick < r.frames_recorded && !quit_requested) pace_poll();
+  while (tick_count - r.start_tick < r.frames_recorded && !stop_requested) pace_poll();
 }
 
-void recorder_capture_frame() {
+int recorder_capture_frame(const uint8_t* frame, const uint8_t* palette, const int16_t* audio) {
   RecorderState& r = recorder_state;
-  if (!r.open) return;
+  if (!r.open) return 0;
   if (avi_writer.position > r.size_limit) {
     avi_set_error(RECORDER_ERROR_SIZE_LIMIT);
     recorder_close();
-    quit_requested = 1;
-    return;
+    return 0;
   }
   uint32_t n = r.frames_recorded;
-  zmbv_convert_frame(r.grabbed, r.presented ? r.presented_palette : r.carried_palette,
-                     recorder_frame_level(n));
+  zmbv_convert_frame(frame, palette, recorder_frame_level(n));
   zmbv_encode_frame(n % ZMBV_KEY_INTERVAL == 0);
   zmbv_swap_frames();
   r.frames_recorded = n + 1;
 
-  sound_render(r.audio, AVI_AUDIO_SAMPLES_PER_FRAME);
+  memcpy(r.audio, audio, AVI_AUDIO_CHUNK_BYTES);
   if (r.time_limit != 0 && r.fade_length != 0) {
     for (uint32_t i = 0; i < AVI_AUDIO_SAMPLES_PER_FRAME; i++) {
       uint32_t g = recorder_fade_gain(r.samples_written + i);
@@ -183,11 +156,8 @@ void recorder_capture_frame() {
 
   if (avi_writer.error != 0 || (r.time_limit != 0 && r.frames_recorded >= r.time_limit)) {
     recorder_close();
-    quit_requested = 1;
-    return;
+    return 0;
   }
   recorder_pace();
-  clock_step();
-  memcpy(r.carried_palette, palette_current(), PALETTE_BYTES);
-  r.presented = 0;
+  return 1;
 }

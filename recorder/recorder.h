@@ -1,28 +1,25 @@
-// The recording session: with /REC the show is rendered frame by frame into an AVI file. It
-// freezes the frame clock so that show time moves one tick per recorded frame, grabs each
-// presented frame and its palette (post-present hook), encodes it (recorder/zmbv.h), pulls the
-// frame's 315 samples from the mixer (audio/mixer.h), applies the fade-out at the end of a
-// time-limited recording, paces itself against real time unless /FAST, and ends at the time
-// limit, at the 2 GB guard, on a failure, or when the main loop quits.
-// Main line only; the hook runs inside present_frame on the same thread.
+// The recording session: with /REC the show is rendered pass by pass into an AVI file. The
+// show's pass (one tick of show time) hands each frame, its palette and its 315 samples of
+// sound to recorder_capture_frame, which encodes the frame (recorder/zmbv.h), applies the
+// fade-out of picture and sound at the end of a time-limited recording, writes both chunks,
+// paces itself against real time unless /FAST, and ends the recording at the time limit, at
+// the 2 GB guard or on a failure. Main line only.
 #pragma once
 
 #include <cstdint>
 
 #include "recorder/avi.h"
 
+constexpr int RECORDER_FLAG_FAST = 1;                  // /FAST: no pacing against real time
+constexpr int RECORDER_FLAG_NOIDLE = 2;                // /NOIDLE: the pacing waits spin
 constexpr uint32_t RECORDER_SIZE_LIMIT = 1900000000u;  // bytes; checked before each frame
 constexpr uint32_t RECORDER_CARD_QUEUE_TARGET = 1102;  // samples queued on an echoing card
 
 struct RecorderState {
-  int open;                        // 1 between a successful open and the close
-  int flags;                       // bit 0: /FAST (RECORDER_FLAG_FAST, core/options.h)
-  uint8_t* grabbed;                // 64000 bytes: the back buffer at the last present
-  uint8_t presented_palette[768];  // current_palette at the last present
-  uint8_t carried_palette[768];    // current_palette at the end of the previous frame
-  int presented;                   // 1 when present_frame ran since the last recorded frame
-  uint32_t time_limit;             // ticks (= frames), 0 = none
-  uint32_t fade_length;            // ticks, never more than a non-zero time limit
+  int open;              // 1 between a successful open and the close
+  int flags;             // RECORDER_FLAG_FAST | RECORDER_FLAG_NOIDLE
+  uint32_t time_limit;   // ticks (= frames), 0 = none
+  uint32_t fade_length;  // ticks, never more than a non-zero time limit
   uint32_t frames_recorded;
   uint64_t samples_written;  // 64 bits, as the fade reckons with them
   uint32_t start_tick;       // live tick_count at open
@@ -34,13 +31,15 @@ extern RecorderState recorder_state;
 
 void recorder_set_time_limit(uint32_t limit_ticks, uint32_t fade_ticks);
 int32_t recorder_open(const char* path, int flags);
-void recorder_capture_frame();
+// Records one pass: its frame (64000 bytes) through its palette (768, 6-bit), and its
+// AVI_AUDIO_SAMPLES_PER_FRAME samples of sound. 1 while the recording goes on; 0 when none is
+// open or when this frame ended it (the time limit, the size guard, a failure: the recorder
+// has closed itself and the show should end).
+int recorder_capture_frame(const uint8_t* frame, const uint8_t* palette, const int16_t* audio);
 void recorder_close();
 int32_t recorder_status();
 uint32_t recorder_frame_count();
 int recorder_is_open();
-// The post-present hook: copies the back buffer and the current palette.
-void recorder_on_present();
 // 16.16 gain of audio sample s of a time-limited recording: 65536 until the fade, then falling
 // linearly to 0 at the end.
 uint32_t recorder_fade_gain(uint64_t s);

@@ -9,7 +9,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "core/sequencer.h"
+#include "scenes/scene_protocol.h"
 #include "engine/numeric.h"
 #include "engine/procedural.h"
 #include "gfx/draw.h"

@@ -3,7 +3,7 @@
 // with speckles), or static noise where no picture was kept. Interface colours in a kept
 // picture all become 248: their meaning belonged to the scene that drew them.
 #include "core/present.h"
-#include "core/scene_services.h"
+#include "scenes/scene_services.h"
 #include "engine/numeric.h"
 #include "scenes/scene12.h"
 

@@ -5,8 +5,8 @@
 #include "scenes/scene13.h"
 
 #include "core/present.h"
-#include "core/scene_services.h"
-#include "core/sequencer.h"
+#include "scenes/scene_services.h"
+#include "scenes/scene_protocol.h"
 #include "gfx/draw.h"
 #include "gfx/palette.h"
 #include "scenes/scene_kit.h"

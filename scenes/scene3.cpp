@@ -12,8 +12,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "core/scene_services.h"
-#include "core/sequencer.h"
+#include "scenes/scene_services.h"
+#include "scenes/scene_protocol.h"
 #include "engine/numeric.h"
 #include "engine/procedural.h"
 #include "gfx/draw.h"

@@ -12,8 +12,8 @@
 #include <cstring>
 
 #include "core/present.h"
-#include "core/scene_services.h"
-#include "core/sequencer.h"
+#include "scenes/scene_services.h"
+#include "scenes/scene_protocol.h"
 #include "engine/numeric.h"
 #include "gfx/draw.h"
 #include "gfx/font.h"

@@ -11,7 +11,7 @@
 #include <cstring>
 
 #include "core/present.h"
-#include "core/sequencer.h"
+#include "scenes/scene_protocol.h"
 #include "engine/numeric.h"
 #include "engine/procedural.h"
 #include "engine/pump.h"

@@ -11,8 +11,8 @@
 #include <cstring>
 
 #include "core/present.h"
-#include "core/scene_services.h"
-#include "core/sequencer.h"
+#include "scenes/scene_services.h"
+#include "scenes/scene_protocol.h"
 #include "engine/numeric.h"
 #include "engine/procedural.h"
 #include "gfx/draw.h"

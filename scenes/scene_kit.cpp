@@ -6,7 +6,7 @@
 
 #include "core/clock.h"
 #include "core/present.h"
-#include "core/scene_services.h"
+#include "scenes/scene_services.h"
 #include "engine/camera.h"
 #include "gfx/caption.h"
 #include "gfx/draw.h"

@@ -4,7 +4,7 @@
 // colours, a copy of the frame redrawn through a camera, blank caption timelines and the caption
 // clock, the snapshot taken once, and showing a frame. Every call degrades as the scenes do: a
 // sample, picture or texture that could not be had is simply skipped.
-// Leans on the scene services (core/scene_services.h), the sample interface, the palette,
+// Leans on the scene services (scenes/scene_services.h), the sample interface, the palette,
 // images, captions and the engine's textures. Main line only.
 #pragma once
 

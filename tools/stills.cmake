@@ -1,6 +1,6 @@
 # stills: PNG contact sheets of chosen passes of the show, pixel for pixel the recorded frames.
 add_executable(stills ${CMAKE_CURRENT_LIST_DIR}/stills.cpp)
-target_link_libraries(stills PRIVATE demo_runner demo_png)
+target_link_libraries(stills PRIVATE demo_lib demo_png)
 target_compile_definitions(stills PRIVATE DEMO_DATA_DIR="${DEMO_OUTPUT_DIR}")
 add_dependencies(stills demo_data)
 

@@ -2,7 +2,7 @@
 // headless, and writes them as one PNG contact sheet, each picture through its palette as shown
 // and labelled with its scene, its elapsed ticks and its pass. A picture is the very frame a
 // /REC recording holds at that pass (frame n of the file is pass n).
-// Leans on the show runner (tools/show_runner.h), the 8x8 glyph table and demo_png.
+// Leans on the show on the simulated PC (show/show_headless.h), the 8x8 glyph table and demo_png.
 //
 // Usage: stills [--data DIR] [--columns N] OUT.png PASS...
 // A PASS is a pass of the show from its start (0 .. 24974), or S:E for scene S (1..13) at E
@@ -15,10 +15,10 @@
 #include <string>
 #include <vector>
 
-#include "core/sequencer.h"
 #include "gfx/font_glyphs.h"
+#include "show/sequencer.h"
+#include "show/show_headless.h"
 #include "tools/png_write.h"
-#include "tools/show_runner.h"
 
 #ifndef DEMO_DATA_DIR
 #define DEMO_DATA_DIR "."
@@ -53,10 +53,10 @@ bool parse_pass(const char* text, uint32_t* pass) {
     if (end == second || *end || a < 1 || a > unsigned(SCENE_COUNT) ||
         e > scene_timing_of(int(a) - 1).duration)
       return false;
-    *pass = runner_scene_first_pass(int(a) - 1) + uint32_t(e);
+    *pass = show_scene_first_pass(int(a) - 1) + uint32_t(e);
     return true;
   }
-  if (*end || a >= runner_show_passes()) return false;
+  if (*end || a >= show_passes_from(0)) return false;
   *pass = uint32_t(a);
   return true;
 }
@@ -73,12 +73,12 @@ void put_text(Sheet& sheet, int x, int y, const char* text) {
   }
 }
 
-void put_tile(Sheet& sheet, int index, uint32_t pass) {
+void put_tile(Sheet& sheet, int index, uint32_t pass, const ShowPass& shown) {
   int x0 = (index % sheet.columns) * TILE_WIDTH;
   int y0 = (index / sheet.columns) * (TILE_HEIGHT + LABEL_HEIGHT);
   for (int y = 0; y < TILE_HEIGHT; y++)
     for (int x = 0; x < TILE_WIDTH; x++) {
-      const uint8_t* c = runner.palette + runner.frame[y * TILE_WIDTH + x] * 3;
+      const uint8_t* c = shown.palette + shown.frame[y * TILE_WIDTH + x] * 3;
       uint8_t* p = &sheet.rgb[(size_t(y0 + y) * sheet.width + x0 + x) * 3];
       p[0] = dac_to_8bit(c[0]);
       p[1] = dac_to_8bit(c[1]);
@@ -86,7 +86,7 @@ void put_tile(Sheet& sheet, int index, uint32_t pass) {
     }
   int scene;
   uint32_t elapsed;
-  runner_pass_scene(pass, &scene, &elapsed);
+  show_pass_scene(pass, &scene, &elapsed);
   char label[48];
   std::snprintf(label, sizeof label, "scene %d  +%u  pass %u", scene + 1, unsigned(elapsed), unsigned(pass));
   put_text(sheet, x0 + 4, y0 + TILE_HEIGHT + 2, label);
@@ -132,17 +132,17 @@ int main(int argc, char** argv) {
   sheet.height = sheet.rows * (TILE_HEIGHT + LABEL_HEIGHT);
   sheet.rgb.assign(size_t(sheet.width) * sheet.height * 3, 24);
 
-  if (!runner_boot(data_dir)) {
+  if (!show_headless_open(data_dir, show_headless_config())) {
     std::fprintf(stderr, "stills: cannot start the show\n");
     return 1;
   }
-  runner_select_show();
   size_t next = 0;
+  ShowPass shown;
   for (uint32_t pass = 0; next < passes.size(); pass++) {
-    if (!runner_pass()) break;
-    while (next < passes.size() && passes[next] == pass) put_tile(sheet, int(next++), pass);
+    if (!show_pass(&shown)) break;
+    while (next < passes.size() && passes[next] == pass) put_tile(sheet, int(next++), pass, shown);
   }
-  runner_shutdown();
+  show_headless_close();
   if (next < passes.size()) {
     std::fprintf(stderr, "stills: the show ended before pass %u\n", unsigned(passes[next]));
     return 1;

@@ -12,8 +12,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "core/sequencer.h"
-#include "tools/show_runner.h"
+#include "show/sequencer.h"
+#include "show/show_headless.h"
 
 #ifndef DEMO_DATA_DIR
 #define DEMO_DATA_DIR "."
@@ -30,19 +30,20 @@ struct SceneFigures {
 
 void run_show(SceneFigures figures[SCENE_COUNT]) {
   std::memset(figures, 0, sizeof(SceneFigures) * SCENE_COUNT);
-  runner_select_show();
+  show_select_scene(0);
+  ShowPass p;
   for (uint32_t pass = 0;; pass++) {
     int scene;
     uint32_t elapsed;
-    runner_pass_scene(pass, &scene, &elapsed);
-    if (!runner_pass()) break;
+    show_pass_scene(pass, &scene, &elapsed);
+    if (!show_pass(&p)) break;
     SceneFigures& f = figures[scene];
     if (elapsed == 0) {
-      f.begin_ns = runner.scene_ns;
-    } else if (runner.presented) {
+      f.begin_ns = p.step_ns;
+    } else if (p.presented) {
       f.frames++;
-      f.total_ns += runner.scene_ns;
-      f.worst_ns = std::max(f.worst_ns, runner.scene_ns);
+      f.total_ns += p.step_ns;
+      f.worst_ns = std::max(f.worst_ns, p.step_ns);
     }
   }
 }
@@ -62,7 +63,7 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
-  if (!runner_boot(data_dir)) {
+  if (!show_headless_open(data_dir, show_headless_config())) {
     std::fprintf(stderr, "bench_scenes: cannot start the show\n");
     return 1;
   }
@@ -78,7 +79,7 @@ int main(int argc, char** argv) {
       best[s].frames = f[s].frames;
     }
   }
-  runner_shutdown();
+  show_headless_close();
 
   std::printf("scene  frames  mean us  worst us  begin ms\n");
   uint64_t total = 0;

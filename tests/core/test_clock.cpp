@@ -299,33 +299,33 @@ TEST(Keyboard, OnlyEscPressSetsQuit) {
   };
   const Case cases[] = {{0x81, 0}, {0x1E, 0}, {0x9E, 0}, {0x39, 0}, {0x01, 1}};
   for (const Case& c : cases) {
-    quit_requested = 0;
+    stop_requested = 0;
     keyboard_host_push(c.code);
     machine_sim_advance(CLOCK);
-    EXPECT_EQ(quit_requested, c.quits) << int(c.code);
+    EXPECT_EQ(stop_requested, c.quits) << int(c.code);
     EXPECT_EQ(pic_in_service(), 0);
   }
-  quit_requested = 0;
+  stop_requested = 0;
   keyboard_remove();
   // Back with the BIOS handler, Esc no longer reaches the show.
   keyboard_host_push(0x01);
   machine_sim_advance(CLOCK);
-  EXPECT_EQ(quit_requested, 0);
+  EXPECT_EQ(stop_requested, 0);
 }
 
 // Keys typed before the show's handler is installed wait in the keyboard, as in its own
 // buffer: an Esc piped in before the start still ends the show.
 TEST(Keyboard, EscBeforeTheHandlerIsKept) {
   boot(false);
-  quit_requested = 0;
+  stop_requested = 0;
   keyboard_host_push(0x1E);
   keyboard_host_push(0x01);
   machine_sim_advance(CLOCK);  // the BIOS handler is in place: nothing is taken
-  EXPECT_EQ(quit_requested, 0);
+  EXPECT_EQ(stop_requested, 0);
   keyboard_install();
   machine_sim_advance(CLOCK);
-  EXPECT_EQ(quit_requested, 1);
-  quit_requested = 0;
+  EXPECT_EQ(stop_requested, 1);
+  stop_requested = 0;
   keyboard_remove();
 }
 
@@ -336,12 +336,12 @@ TEST(WaitNextTick, QuitRequestEndsAWaitWithoutTicks) {
     boot(false);
     dos_set_vector(8, [] { outportb(0x20, 0x20); });  // a handler that took the timer's line
     set_idle_mode(mode);
-    quit_requested = 1;
+    stop_requested = 1;
     uint32_t last = tick_count;
     wait_next_tick(last);
     EXPECT_EQ(tick_count, last) << "mode " << mode;
     EXPECT_EQ(wait_ms(1000), 0u) << "mode " << mode;
-    quit_requested = 0;
+    stop_requested = 0;
   }
   set_idle_mode(1);
 }

@@ -1,7 +1,7 @@
 // Command-line words and m:ss times.
-#include "core/main.h"
 #include "core/options.h"
 #include "recorder/recorder.h"
+#include "show/show_main.h"
 
 #include <gtest/gtest.h>
 
@@ -22,7 +22,7 @@ TEST(ParseTimeArg, Table) {
 namespace {
 
 ProgramOptions parse(std::vector<const char*> words) {
-  ProgramOptions options = {0, "DEMO.AVI", 0, 0, 3, 1, 0};
+  ProgramOptions options = {0, "DEMO.AVI", 0, 0, 3, 1, 0, 0};
   std::vector<char*> argv = {const_cast<char*>("demo")};
   for (const char* w : words) argv.push_back(const_cast<char*>(w));
   parse_options(int(argv.size()), argv.data(), &options);
@@ -41,6 +41,7 @@ TEST(ParseOptions, Table) {
     unsigned fade;
     int idle;
     int help = 0;
+    int scene = 0;  // /SCENE's index
   };
   const Case cases[] = {
       {{}, 0, "DEMO.AVI", 0, 0, 3, 1},
@@ -76,6 +77,20 @@ TEST(ParseOptions, Table) {
       {{"/?"}, 0, "DEMO.AVI", 0, 0, 3, 1, 1},
       {{"/REC", "x.avi", "--HELP"}, 1, "x.avi", 0, 0, 3, 1, 1},
       {{"-help"}, 0, "DEMO.AVI", 0, 0, 3, 1, 0},
+      // /SCENE n, 1..13; anything else leaves the first scene.
+      {{"/SCENE", "7"}, 0, "DEMO.AVI", 0, 0, 3, 1, 0, 6},
+      {{"/scene", "13"}, 0, "DEMO.AVI", 0, 0, 3, 1, 0, 12},
+      {{"/Scene", "007"}, 0, "DEMO.AVI", 0, 0, 3, 1, 0, 6},
+      {{"/SCENE", "1"}, 0, "DEMO.AVI", 0, 0, 3, 1, 0, 0},
+      {{"/SCENE", "0"}, 0, "DEMO.AVI", 0, 0, 3, 1, 0, 0},
+      {{"/SCENE", "14"}, 0, "DEMO.AVI", 0, 0, 3, 1, 0, 0},
+      {{"/SCENE", "4294967303"}, 0, "DEMO.AVI", 0, 0, 3, 1, 0, 0},  // 2^32 + 7 is no 7
+      {{"/SCENE", "5x"}, 0, "DEMO.AVI", 0, 0, 3, 1, 0, 0},
+      {{"/SCENE", "0:05"}, 0, "DEMO.AVI", 0, 0, 3, 1, 0, 0},
+      {{"/SCENE"}, 0, "DEMO.AVI", 0, 0, 3, 1, 0, 0},
+      {{"/SCENE", "/FAST"}, 0, "DEMO.AVI", 0, 0, 3, 1, 0, 0},  // swallowed, as after /TIME
+      {{"/REC", "/SCENE", "9", "/FAST"}, 1, "DEMO.AVI", 1, 0, 3, 1, 0, 8},
+      {{"/SCENE", "3", "/SCENE", "12"}, 0, "DEMO.AVI", 0, 0, 3, 1, 0, 11},
   };
   for (const Case& c : cases) {
     ProgramOptions o = parse(c.words);
@@ -88,6 +103,7 @@ TEST(ParseOptions, Table) {
     EXPECT_EQ(o.fade_length, c.fade) << words;
     EXPECT_EQ(o.idle, c.idle) << words;
     EXPECT_EQ(o.help, c.help) << words;
+    EXPECT_EQ(o.first_scene, c.scene) << words;
   }
 }
 

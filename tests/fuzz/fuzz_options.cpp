@@ -19,7 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<char*> argv = {const_cast<char*>("demo")};
   for (std::string& w : words) argv.push_back(w.data());
   argv.push_back(nullptr);
-  ProgramOptions options = {0, "DEMO.AVI", 0, 0, 3, 1, 0};
+  ProgramOptions options = {0, "DEMO.AVI", 0, 0, 3, 1, 0, 0};
   parse_options(int(argv.size() - 1), argv.data(), &options);
 
   bool path_is_word = false;

@@ -5,9 +5,9 @@
 #include <cstring>
 #include <string>
 
-#include "core/main.h"
+#include "show/show.h"
 #include "core/present.h"
-#include "core/scene_services.h"
+#include "scenes/scene_services.h"
 #include "gfx/caption.h"
 #include "gfx/font.h"
 #include "gfx/palette.h"

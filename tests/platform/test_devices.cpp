@@ -271,7 +271,7 @@ TEST(VgaFrames, PictureAndPaletteStayPaired) {
     palette[index * 3 + (index == 1 ? 0 : 1)] = 63;
     std::memset(back_buffer, index, SCREEN_BYTES);
     set_palette(palette);
-    present_frame();
+    present_on_tick(back_buffer);
     if (vga_host_latest_frame(frame.get(), serial)) {
       serial = frame->serial;
       if (frame->pixels[0] == 0) continue;  // a retrace before the first present

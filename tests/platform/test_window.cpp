@@ -64,6 +64,7 @@ void* show_thread(void*) {
   read_dac_palette(dac);
   clock_start();
   set_tick_hook(palette_vblank_upload);
+  set_present_hook([] { present_on_tick(back_buffer); });  // as the live show shows its frames
   scene13_begin();
   while (!harness.stop.load()) {
     scene13_frame(ELAPSED, 1, 0);  // the same moment again and again: a steady picture
@@ -73,6 +74,7 @@ void* show_thread(void*) {
     }
   }
   scene13_end();
+  set_present_hook(nullptr);
   set_tick_hook(nullptr);
   clock_stop();
   machine_shutdown();

@@ -1,6 +1,7 @@
 // The recording session's test bench: a simulated virtual PC with a display but no sound output
-// (so the mixer runs alone, as a recording without a card), the back buffer, and the show's
-// pass as the main loop makes it (draw, set the palette, present, capture).
+// (so the mixer runs alone, as a recording without a card), the back buffer, and a pass as the
+// show makes one for the recorder (draw, set the palette, present into the show's grab, the
+// mixer's 315 samples, capture).
 #pragma once
 
 #include <gtest/gtest.h>
@@ -13,11 +14,12 @@
 #include "audio/mixer.h"
 #include "audio/samples.h"
 #include "core/clock.h"
-#include "core/options.h"
+#include "core/keyboard.h"
 #include "core/present.h"
 #include "gfx/palette.h"
 #include "platform/machine.h"
 #include "recorder/recorder.h"
+#include "show/show_grab.h"
 #include "tests/recorder/recorder_test_util.h"
 #include "tests/support/temp_files.h"
 #include "tests/support/wav_file.h"
@@ -34,7 +36,9 @@ class Session : public ::testing::Test {
     machine_init(config);
     ASSERT_TRUE(alloc_back_buffer());
     sound_init_for_recording();
-    quit_requested = 0;
+    stop_requested = 0;
+    set_present_hook([] { show_grab_present(&grab()); });
+    show_grab_open(&grab());
     recorder_set_time_limit(0, 0);
     recorder_set_size_limit(0);
     path_ = test_temp_path(::testing::UnitTest::GetInstance()->current_test_info()->name()) + ".avi";
@@ -43,21 +47,37 @@ class Session : public ::testing::Test {
     recorder_close();
     recorder_set_size_limit(0);
     recorder_set_time_limit(0, 0);
+    set_present_hook(nullptr);
     sound_shutdown();
     free_back_buffer();
     machine_shutdown();
-    quit_requested = 0;
+    stop_requested = 0;
     remove(path_.c_str());
   }
 
-  // One main-loop pass: optionally draw and present, then record.
-  void pass(const std::vector<uint8_t>* picture, const uint8_t* palette) {
+  static ShowGrab& grab() {
+    static ShowGrab g;
+    return g;
+  }
+
+  // One pass: optionally set the palette, draw and present, then record. 0 once the recorder
+  // has ended the recording.
+  int pass(const std::vector<uint8_t>* picture, const uint8_t* palette) {
+    show_grab_begin_pass(&grab());
     if (palette) set_palette(palette);
     if (picture) {
       memcpy(back_buffer, picture->data(), SCREEN_BYTES);
       present_frame();
     }
-    recorder_capture_frame();
+    return record();
+  }
+
+  // The end of a pass begun with show_grab_begin_pass: its picture and sound to the recorder.
+  int record() {
+    const uint8_t* palette = show_grab_end_pass(&grab());
+    int16_t audio[AVI_AUDIO_SAMPLES_PER_FRAME];
+    sound_render(audio, AVI_AUDIO_SAMPLES_PER_FRAME);
+    return recorder_capture_frame(grab().frame, palette, audio);
   }
 
   // A looping voice whose every output sample is known: the mixer passes a lone voice at full

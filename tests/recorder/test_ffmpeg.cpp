@@ -105,13 +105,14 @@ TEST_F(Session, FfmpegDecodesARecordedShow) {
   std::vector<uint8_t> pixels, palette;
   make_frame(0, &pixels, &palette);
   set_palette(palette.data());
+  show_grab_open(&grab());
   ASSERT_EQ(recorder_open(path_.c_str(), RECORDER_FLAG_FAST), 0);
 
   std::vector<std::vector<uint8_t>> expected;
   // What the recording must show: the last presented picture, in the palette of the present,
   // or, in a pass without one, in the palette as it stood at the end of the previous frame.
   std::vector<uint8_t> shown_pixels = pixels, current = palette, carried = palette;
-  for (uint32_t n = 0; !quit_requested && n < 1000; n++) {
+  for (uint32_t n = 0, going = 1; going && n < 1000; n++) {
     uint32_t level = n + F >= L ? (L - 1 - n) * 256 / F : 256;
     bool draws = n % 3 != 1;  // like a scene with a two-tick frame step, and then some
     make_frame(int(n), &pixels, &palette);
@@ -120,13 +121,14 @@ TEST_F(Session, FfmpegDecodesARecordedShow) {
       current = palette;
     }
     const std::vector<uint8_t>* used = &carried;
+    show_grab_begin_pass(&grab());
     if (draws) {
       memcpy(back_buffer, pixels.data(), SCREEN_BYTES);
       present_frame();
       shown_pixels = pixels;
       used = &current;
     }
-    recorder_capture_frame();
+    going = record();
     expected.push_back(expected_bgr0(shown_pixels, *used, level));
     carried = current;
   }

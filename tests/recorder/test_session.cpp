@@ -62,15 +62,11 @@ TEST_F(Session, TimeLimitWithFade) {
   ASSERT_EQ(recorder_open(path_.c_str(), RECORDER_FLAG_FAST), 0);
   std::vector<uint8_t> picture(64000, 7);
   int passes = 0;
-  while (!quit_requested && passes < 1000) {
-    pass(&picture, nullptr);
-    passes++;
-  }
+  for (int going = 1; going && passes < 1000; passes++) going = pass(&picture, nullptr);
   EXPECT_EQ(passes, 700);
   EXPECT_FALSE(recorder_is_open());
   EXPECT_EQ(recorder_status(), 0);
   EXPECT_EQ(recorder_frame_count(), 700u);
-  EXPECT_FALSE(clock_is_frozen());
 
   std::vector<uint8_t> file = read_file(path_);
   EXPECT_EQ(u32(file, 48), 700u);
@@ -148,16 +144,18 @@ TEST_F(Session, PassWithoutPresentRepeatsThePicture) {
   std::vector<uint8_t> at_open = flat_palette(10, 20, 30);
   set_palette(at_open.data());
   memset(back_buffer, 3, SCREEN_BYTES);
+  show_grab_open(&grab());
   ASSERT_EQ(recorder_open(path_.c_str(), RECORDER_FLAG_FAST), 0);
 
   std::vector<uint8_t> p1(64000, 5), p2(64000, 9);
   std::vector<uint8_t> x = flat_palette(63, 0, 0), y = flat_palette(0, 63, 0), z = flat_palette(0, 0, 63);
   pass(nullptr, nullptr);  // 0: the screen and palette at open
-  set_palette(x.data());   // 1: p1 presented in x; after the present, within the same pass,
+  show_grab_begin_pass(&grab());
+  set_palette(x.data());  // 1: p1 presented in x; after the present, within the same pass,
   memcpy(back_buffer, p1.data(), SCREEN_BYTES);
   present_frame();
   set_palette(z.data());  //    the palette changes to z (a scene ending and the next beginning)
-  recorder_capture_frame();
+  record();
   pass(nullptr, nullptr);                        // 2: p1 in z, the palette as it stood after frame 1
   memcpy(back_buffer, p2.data(), SCREEN_BYTES);  // drawn, never presented
   pass(nullptr, y.data());                       // 3: p1 still in z; y is set during this pass
@@ -190,11 +188,9 @@ TEST_F(Session, CannotCreateTheFile) {
   EXPECT_EQ(recorder_status(), RECORDER_ERROR_CREATE);
   EXPECT_FALSE(recorder_is_open());
   EXPECT_EQ(recorder_frame_count(), 0u);
-  EXPECT_FALSE(clock_is_frozen());
-  EXPECT_EQ(recorder_state.grabbed, nullptr);
-  recorder_capture_frame();  // nothing open: nothing happens
+  EXPECT_EQ(recorder_state.audio, nullptr);
+  EXPECT_EQ(pass(nullptr, nullptr), 0);  // nothing open: nothing happens
   EXPECT_EQ(recorder_frame_count(), 0u);
-  EXPECT_EQ(quit_requested, 0);
 }
 
 // A header that cannot be written: code 3 from the open, nothing left open or allocated.
@@ -202,15 +198,13 @@ TEST_F(Session, HeaderWriteFailure) {
   EXPECT_EQ(recorder_open("/dev/full", 0), RECORDER_ERROR_WRITE);
   EXPECT_EQ(recorder_status(), RECORDER_ERROR_WRITE);
   EXPECT_FALSE(recorder_is_open());
-  EXPECT_FALSE(clock_is_frozen());
-  EXPECT_EQ(recorder_state.grabbed, nullptr);
+  EXPECT_EQ(recorder_state.audio, nullptr);
   EXPECT_EQ(avi_writer.file, nullptr);
   EXPECT_EQ(zmbv_encoder.current, nullptr);
 }
 
 TEST_F(Session, OpenTwiceAndCloseTwice) {
   ASSERT_EQ(recorder_open(path_.c_str(), RECORDER_FLAG_FAST), 0);
-  EXPECT_TRUE(clock_is_frozen());
   std::vector<uint8_t> pic(64000, 1), pal = flat_palette(1, 2, 3);
   pass(&pic, pal.data());
   std::string other = path_ + ".second";
@@ -225,25 +219,12 @@ TEST_F(Session, OpenTwiceAndCloseTwice) {
   EXPECT_EQ(u32(file, 48), 1u);
 }
 
-// The clock moves exactly one tick per recorded frame, whatever the live clock does.
-TEST_F(Session, ClockStepsOncePerFrame) {
-  ASSERT_EQ(recorder_open(path_.c_str(), RECORDER_FLAG_FAST), 0);
-  uint32_t start = clock_now();
-  std::vector<uint8_t> pic(64000, 1);
-  for (int i = 0; i < 25; i++) {
-    EXPECT_EQ(clock_now(), start + uint32_t(i));
-    pass(i % 2 ? &pic : nullptr, nullptr);
-  }
-  EXPECT_EQ(clock_now(), start + 25);
-}
-
 // Esc during a recording: the pass finishes, the close writes a valid file, "termine".
 TEST_F(Session, EscEndsWithAValidFile) {
   ASSERT_EQ(recorder_open(path_.c_str(), RECORDER_FLAG_FAST), 0);
   std::vector<uint8_t> pic(64000, 2), pal = flat_palette(5, 5, 5);
   for (int i = 0; i < 40; i++) pass(&pic, pal.data());
-  quit_requested = 1;  // what the keyboard handler does on Esc
-  recorder_close();
+  recorder_close();  // the show's end after the Esc pass
   EXPECT_EQ(recorder_status(), 0);
   EXPECT_STREQ(recorder_result_text(recorder_status()), "termine");
   std::vector<uint8_t> file = read_file(path_);
@@ -260,10 +241,9 @@ TEST_F(Session, SizeGuardClosesAPlayableFile) {
   for (int i = 0; i < 768; i++) pal[i] = uint8_t(i & 63);
   uint32_t seed = 1;
   int passes = 0;
-  while (!quit_requested && passes < 100) {
+  for (int going = 1; going && passes < 100; passes++) {
     for (auto& b : pic) b = uint8_t((seed = seed * 1664525u + 1013904223u) >> 24);
-    pass(&pic, pal.data());
-    passes++;
+    going = pass(&pic, pal.data());
   }
   EXPECT_EQ(recorder_status(), RECORDER_ERROR_SIZE_LIMIT);
   EXPECT_FALSE(recorder_is_open());
@@ -292,10 +272,9 @@ TEST_F(Session, WriteFailureDuringTheShow) {
   for (int i = 0; i < 768; i++) pal[i] = uint8_t(i & 63);
   uint32_t seed = 7;
   int passes = 0;
-  while (!quit_requested && passes < 100) {
+  for (int going = 1; going && passes < 100; passes++) {
     for (auto& b : pic) b = uint8_t((seed = seed * 1664525u + 1013904223u) >> 24);
-    pass(&pic, pal.data());
-    passes++;
+    going = pass(&pic, pal.data());
   }
   setrlimit(RLIMIT_FSIZE, &saved);
   signal(SIGXFSZ, old_handler);
@@ -335,11 +314,14 @@ TEST(SessionWithCard, PacingKeepsTheEchoQueueNear1102) {
   ASSERT_EQ(sound_init_for_recording(), 0);
   ASSERT_TRUE(sound_live_card_recording());
   clock_start();
-  quit_requested = 0;
+  stop_requested = 0;
   ASSERT_EQ(recorder_open(avi.c_str(), 0), 0);
   uint32_t over = 0;
+  static uint8_t frame[64000], palette[768];
+  int16_t audio[315];
   for (int n = 0; n < 420; n++) {
-    recorder_capture_frame();
+    sound_render(audio, 315);
+    recorder_capture_frame(frame, palette, audio);
     if (sound_queued_frames() > 1102 + 64) over++;  // allow for the card's fetch granularity
   }
   EXPECT_EQ(over, 0u);

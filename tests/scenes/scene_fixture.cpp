@@ -9,10 +9,10 @@
 #include <cstring>
 
 #include "core/clock.h"
-#include "core/scene_services.h"
-#include "core/sequencer.h"
+#include "scenes/scene_services.h"
+#include "show/sequencer.h"
+#include "show/show_headless.h"
 #include "tests/support/temp_files.h"
-#include "tools/show_runner.h"
 
 #if defined(__has_feature)
 #if __has_feature(address_sanitizer)
@@ -36,6 +36,7 @@ constexpr size_t LOG_CAPACITY = 1 << 16;
 
 std::vector<SoundRecord> log;
 char loaded_from[32][40];  // the file each sample slot was last loaded from
+ShowPass last;             // what the last pass produced
 
 void observe(const SoundEvent& e) {
   if (log.size() >= LOG_CAPACITY) return;  // never allocate while a scene runs
@@ -85,18 +86,13 @@ void SceneTest::SetUp() {
 }
 
 void SceneTest::TearDown() {
-  scene_stop_all();
-  scene_end_common();  // fonts, the click and the snapshots do not outlive the test
-  runner_shutdown();
+  show_headless_close();  // fonts, the click and the snapshots do not outlive the test
   sound_set_observer(nullptr);
 }
 
 void SceneTest::boot_with_data(const std::string& dir) {
-  if (runner.booted) {
-    scene_stop_all();
-    scene_end_common();
-  }
-  ASSERT_TRUE(runner_boot(dir.c_str())) << "the show did not start";
+  ASSERT_TRUE(show_headless_open(dir.c_str(), show_headless_config())) << "the show did not start";
+  last = ShowPass{show_state.grab.frame, show_state.grab.shown_palette, nullptr, 0, 0, 0};
 }
 
 std::string SceneTest::empty_data_dir() {
@@ -108,25 +104,25 @@ std::string SceneTest::empty_data_dir() {
   return dir;
 }
 
-void SceneTest::start_scene(int number) { runner_select_scene(number - 1); }
+void SceneTest::start_scene(int number) { show_select_scene(number - 1); }
 
-void SceneTest::start_show() { runner_select_show(); }
+void SceneTest::start_show() { show_select_scene(0); }
 
 int SceneTest::scene() const { return int(current_scene) + 1; }
 
 uint32_t SceneTest::elapsed() const { return ticks_between(scene_start_tick, clock_now()); }
 
-void SceneTest::pass() { runner_pass(); }
+int SceneTest::pass() { return show_pass(&last); }
 
 void SceneTest::run_to(uint32_t e) {
   int s = current_scene;
-  while (current_scene == s && elapsed() <= e && runner_pass()) {}
+  while (current_scene == s && elapsed() <= e && pass()) {}
 }
 
 void SceneTest::run_through_end() {
   int s = current_scene;
   do {
-    if (!runner_pass()) break;
+    if (!pass()) break;
   } while (scene_driver_states[s].started);
 }
 
@@ -134,14 +130,18 @@ void SceneTest::stall(uint32_t ticks) {
   for (uint32_t i = 0; i < ticks; i++) clock_step();
 }
 
-const uint8_t* SceneTest::frame() const { return runner.frame; }
+const uint8_t* SceneTest::frame() const { return last.frame; }
 
-const uint8_t* SceneTest::palette() const { return runner.palette; }
+const uint8_t* SceneTest::palette() const { return last.palette; }
 
-uint8_t SceneTest::at(int x, int y) const { return runner.frame[y * 320 + x]; }
+const int16_t* SceneTest::audio() const { return last.audio; }
+
+int SceneTest::presented() const { return last.presented; }
+
+uint8_t SceneTest::at(int x, int y) const { return last.frame[y * 320 + x]; }
 
 Rgb SceneTest::entry(int index) const {
-  const uint8_t* c = runner.palette + index * 3;
+  const uint8_t* c = last.palette + index * 3;
   return {c[0], c[1], c[2]};
 }
 

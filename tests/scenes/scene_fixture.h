@@ -3,7 +3,7 @@
 // what a test reads afterwards: the recorded frame and its palette as shown (after every fade),
 // each call the scenes made on the sample interface with the scene and tick it came at (the
 // calls still reach the mixer: observed, not mocked), and the snapshot slots.
-// Leans on the show runner (tools/show_runner.h) and GoogleTest.
+// Leans on the show on the simulated PC (show/show_headless.h) and GoogleTest.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -52,7 +52,7 @@ class SceneTest : public ::testing::Test {
   void start_show();             // the first scene, as the program starts the show
   int scene() const;             // the current scene, 1..13
   uint32_t elapsed() const;      // elapsed ticks of the current scene at the next pass
-  void pass();                   // one main-loop pass
+  int pass();                    // one pass of the show; 0 once the show is over
   // Passes of the current scene up to and including the one at elapsed e; stops early when the
   // scene ends.
   void run_to(uint32_t e);
@@ -64,6 +64,8 @@ class SceneTest : public ::testing::Test {
   // The frame the last pass recorded, and its palette as shown.
   const uint8_t* frame() const;
   const uint8_t* palette() const;
+  const int16_t* audio() const;  // the last pass's 315 samples
+  int presented() const;         // the last pass presented a frame
   uint8_t at(int x, int y) const;
   Rgb shown(int x, int y) const;  // the colour of pixel (x, y)
   Rgb entry(int index) const;     // the colour of a palette entry as shown

@@ -4,7 +4,7 @@
 
 #include "core/clock.h"
 #include "core/present.h"
-#include "core/sequencer.h"
+#include "show/sequencer.h"
 #include "gfx/palette.h"
 #include "platform/machine.h"
 #include "tests/support/temp_files.h"

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "core/present.h"
-#include "core/scene_services.h"
+#include "scenes/scene_services.h"
 #include "gfx/text.h"
 #include "tests/scenes/scene_fixture.h"
 

@@ -11,8 +11,8 @@
 
 #include "audio/voice.h"
 #include "core/present.h"
-#include "core/scene_services.h"
-#include "core/sequencer.h"
+#include "scenes/scene_services.h"
+#include "show/sequencer.h"
 #include "engine/numeric.h"
 #include "gfx/draw.h"
 #include "tests/scenes/scene_fixture.h"

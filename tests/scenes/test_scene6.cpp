@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "audio/mixer.h"
-#include "core/sequencer.h"
+#include "show/sequencer.h"
 #include "engine/numeric.h"
 #include "engine/pump.h"
 #include "gfx/palette.h"

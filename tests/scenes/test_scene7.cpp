@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "core/present.h"
-#include "core/sequencer.h"
+#include "show/sequencer.h"
 #include "engine/numeric.h"
 #include "gfx/draw.h"
 #include "tests/scenes/scene_fixture.h"

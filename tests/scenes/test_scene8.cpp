@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "core/present.h"
-#include "core/scene_services.h"
+#include "scenes/scene_services.h"
 #include "engine/numeric.h"
 #include "gfx/draw.h"
 #include "tests/scenes/scene_fixture.h"

@@ -8,8 +8,8 @@
 
 #include "audio/samples.h"
 #include "core/present.h"
-#include "core/scene_services.h"
-#include "core/sequencer.h"
+#include "scenes/scene_services.h"
+#include "show/sequencer.h"
 #include "gfx/palette.h"
 #include "scenes/scene_kit.h"
 #include "tests/scenes/scene_fixture.h"

@@ -12,9 +12,9 @@
 #include <sys/wait.h>
 #include <vector>
 
-#include "core/sequencer.h"
+#include "show/sequencer.h"
+#include "show/show.h"
 #include "tests/support/temp_files.h"
-#include "tools/show_runner.h"
 
 namespace {
 
@@ -56,10 +56,10 @@ TEST(Stills, EqualTheFramesOfARecordingAtTheSamePasses) {
 
   // Passes in every scene: a drawn frame, a pass that draws nothing (odd elapsed in a scene that
   // draws every second tick), the first pass and the last.
-  ASSERT_EQ(runner_show_passes(), 24975u);
+  ASSERT_EQ(show_passes_from(0), 24975u);
   std::vector<uint32_t> passes = {0};
   for (int s = 0; s < SCENE_COUNT; s++) {
-    uint32_t first = runner_scene_first_pass(s), d = scene_timing_of(s).duration;
+    uint32_t first = show_scene_first_pass(s), d = scene_timing_of(s).duration;
     passes.push_back(first + d / 3 / 2 * 2);
     passes.push_back(first + 2 * d / 3 / 2 * 2 + 1);
   }

@@ -1,5 +1,5 @@
 // The recording's progress line on a terminal (see progress.h).
-#include "core/progress.h"
+#include "show/progress.h"
 
 #include <cstdio>
 #include <ctime>

@@ -1,6 +1,6 @@
 // The statistics file of a run: the frame clock (core/clock.h), the machine's time, the
 // mixer's underruns (audio/mixer.h) and the host audio output's (platform/host_audio.h).
-#include "core/show_stats.h"
+#include "show/show_stats.h"
 
 #include "audio/mixer.h"
 #include "core/clock.h"

@@ -1,9 +1,9 @@
 // The scene sequencer: which scene is current, the common driver step with its frame gating
 // and fade phases, and the move to the next scene.
-#include "core/sequencer.h"
+#include "show/sequencer.h"
 
 #include "core/clock.h"
-#include "core/options.h"
+#include "show/show.h"
 
 const int8_t scene_order[SCENE_COUNT] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
 int scene_pos;
@@ -34,8 +34,9 @@ void scene_finished() {
 void advance_scene(int) {
   int pos = scene_pos + 1;
   if (pos >= SCENE_COUNT) {
-    if (recording && !time_limit_set) {
-      quit_requested = 1;
+    // A recording without a time limit holds the show once: it is over.
+    if (show_state.recording && !show_state.time_limit_set) {
+      show_state.quit_requested = 1;
       return;
     }
     pos = 0;

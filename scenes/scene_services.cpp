@@ -1,7 +1,7 @@
 // Scene runtime services: common set-up and tear-down, the fade curve and the snapshot slots.
 // Fonts, the click sample and the snapshots live from the scene that makes them until the
 // credits scene's scene_end_common; the set-up rebuilds whatever is missing.
-#include "core/scene_services.h"
+#include "scenes/scene_services.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -1,13 +1,13 @@
 // The hooks through which the middle layers reach the show's own services: the caption's key
-// click (core/scene_services.h), the font module's fatal path (the shutdown's machine state)
+// click (scenes/scene_services.h), the font module's fatal path (the shutdown's machine state)
 // and the engine's turn for the mixer (audio/mixer.h). Installing them again changes nothing.
-#include "core/main.h"
+#include "show/show.h"
 
 #include "audio/mixer.h"
 #include "core/clock.h"
 #include "core/keyboard.h"
 #include "core/present.h"
-#include "core/scene_services.h"
+#include "scenes/scene_services.h"
 #include "engine/pump.h"
 #include "gfx/caption.h"
 #include "gfx/font.h"

@@ -3,9 +3,10 @@
 // of its own for the show's main line, runs the backend on the process's main thread until
 // the show has finished, and writes the statistics file. Leans on the host backends
 // (platform/host.h, platform/host_audio.h), the machine, show_main and the statistics writer.
-#include "core/main.h"
+#include "core/keyboard.h"
+#include "show/show_main.h"
 #include "core/options.h"
-#include "core/show_stats.h"
+#include "show/show_stats.h"
 #include "gfx/font_glyphs.h"
 #include "platform/host.h"
 #include "platform/host_audio.h"
@@ -49,7 +50,7 @@ void on_stop_signal(int) { show.state.interrupted.store(1); }
 
 // The host's stop request when the show's keyboard path does not answer it.
 void force_stop() {
-  __atomic_store_n(&quit_requested, 1, __ATOMIC_SEQ_CST);
+  __atomic_store_n(&stop_requested, 1, __ATOMIC_SEQ_CST);
   machine_kick();  // out of a halt that no tick will end
 }
 

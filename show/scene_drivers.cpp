@@ -1,6 +1,6 @@
 // The thirteen scene drivers: each one the common driver step over its scene's timing row and
 // steps (defined beside the scene) and its own two private words.
-#include "core/sequencer.h"
+#include "show/sequencer.h"
 
 const SceneDefinition* const scene_definitions[SCENE_COUNT] = {
     &scene1_definition,  &scene2_definition,  &scene3_definition, &scene4_definition, &scene5_definition,

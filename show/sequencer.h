@@ -1,43 +1,19 @@
-// The scene sequencer and the common driver step of the thirteen scenes.
+// The scene sequencer and the common driver step of the thirteen scenes. Main line only.
 #pragma once
 
 #include <cstdint>
 
+#include "scenes/scene_protocol.h"
+
 typedef void (*SceneDriver)();
 typedef void (*SceneEndCallback)(int ended_scene);
 
-constexpr int SCENE_COUNT = 13;
-
-// The constants and private words of one scene driver.
-struct SceneTiming {
-  uint32_t duration;  // D, ticks
-  uint32_t fade_in;   // F_in
-  uint32_t fade_out;  // F_out
-  uint32_t step;      // S: ticks per drawn frame
-};
-
+// The private words of one scene driver.
 struct SceneDriverState {
   int started;               // 1 between the begin and the end step
   uint32_t last_frame_tick;  // clock value of the last drawn frame's slot
 };
 
-// One scene's three steps.
-struct SceneSteps {
-  void (*begin)();
-  void (*frame)(uint32_t elapsed, uint32_t phase, uint32_t permille);
-  void (*end)();
-};
-
-// What the sequence knows of one scene: its timing row and its steps, defined together in the
-// scene's own source (scenes/sceneN.cpp), so adding or building a scene touches only its files.
-struct SceneDefinition {
-  SceneTiming timing;
-  SceneSteps steps;
-};
-
-extern const SceneDefinition scene1_definition, scene2_definition, scene3_definition, scene4_definition,
-    scene5_definition, scene6_definition, scene7_definition, scene8_definition, scene9_definition,
-    scene10_definition, scene11_definition, scene12_definition, scene13_definition;
 // The thirteen definitions in driver-table order.
 extern const SceneDefinition* const scene_definitions[SCENE_COUNT];
 // The private words of the thirteen drivers.
@@ -56,7 +32,7 @@ void scene_finished();
 void advance_scene(int ended_scene);
 void scene_set_end_callback(SceneEndCallback callback);
 // Ends every begun scene with its end step and leaves all drivers idle, as at load: for a
-// harness that stops the show in the middle of a scene.
+// driver that stops or restarts the show in the middle of a scene.
 void scene_stop_all();
 
 // The driver step shared by every scene, with its constants, private words and steps.

@@ -1,7 +1,8 @@
 // The driver step, its phases and the move from scene to scene, on the frozen clock.
 #include "core/clock.h"
-#include "core/options.h"
-#include "core/sequencer.h"
+#include "core/present.h"
+#include "show/sequencer.h"
+#include "show/show.h"
 
 #include <gtest/gtest.h>
 
@@ -128,9 +129,9 @@ TEST(AdvanceScene, LoopsLiveAndEndsARecordingWithoutTime) {
   };
   const Case cases[] = {{0, 0, 0}, {1, 1, 0}, {1, 0, 1}};
   for (const Case& c : cases) {
-    recording = c.recording;
-    time_limit_set = c.time_limit_set;
-    quit_requested = 0;
+    show_state.recording = c.recording;
+    show_state.time_limit_set = c.time_limit_set;
+    show_state.quit_requested = 0;
     scene_pos = 3;
     advance_scene(3);
     EXPECT_EQ(scene_pos, 4);
@@ -138,21 +139,33 @@ TEST(AdvanceScene, LoopsLiveAndEndsARecordingWithoutTime) {
     scene_pos = 12;
     current_scene = 12;
     advance_scene(12);
-    EXPECT_EQ(quit_requested, c.quits);
+    EXPECT_EQ(show_state.quit_requested, c.quits);
     EXPECT_EQ(scene_pos, c.quits ? 12 : 0);
     EXPECT_EQ(current_scene, c.quits ? 12 : 0);
   }
-  recording = 0;
-  time_limit_set = 0;
-  quit_requested = 0;
+  show_state = ShowState{};
   clock_freeze(0);
 }
 
+// No driver runs for an index outside 0..12 (taken as unsigned, so -1 is 255): no scene
+// begins, nothing is presented, the sequencer's words stay as they were.
 TEST(SceneRun, IndexOutsideTheTableDoesNothing) {
-  current_scene = 13;
-  scene_run();
-  current_scene = -1;
-  scene_run();
+  static int presents;
+  presents = 0;
+  set_present_hook([] { presents++; });
+  clock_freeze(1);
+  scene_start_tick = 1234;
+  for (int index : {13, -1, 127, -128}) {
+    current_scene = int8_t(index);
+    scene_run();
+    EXPECT_EQ(current_scene, int8_t(index));
+    EXPECT_EQ(scene_start_tick, 1234u) << index;
+    for (int i = 0; i < SCENE_COUNT; i++)
+      EXPECT_EQ(scene_driver_states[i].started, 0) << index << " ran " << i;
+  }
+  EXPECT_EQ(presents, 0);
+  set_present_hook(nullptr);
+  clock_freeze(0);
   current_scene = 0;
 }
 

@@ -12,7 +12,7 @@
 
 #include "audio/mixer.h"
 #include "core/present.h"
-#include "core/scene_services.h"
+#include "scenes/scene_services.h"
 #include "engine/numeric.h"
 #include "gfx/font.h"
 #include "gfx/palette.h"

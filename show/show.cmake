@@ -1,0 +1,11 @@
+# The show on top: its one pass with the start-up and shutdown around it, the sequencer and its
+# driver table, the program's two drivers and its report, the recording's progress line, and
+# the show on the simulated PC for the headless drivers.
+target_sources(demo_lib PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/show.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/show_grab.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/sequencer.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/scene_drivers.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/show_main.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/progress.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/show_headless.cpp)

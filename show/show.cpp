@@ -1,0 +1,130 @@
+// The show's one pass (see show.h): the start-up and shutdown in the show's order around it,
+// the grab of each presented frame, and the arithmetic of passes and scenes.
+#include "show/show.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+
+#include "audio/mixer.h"
+#include "core/clock.h"
+#include "core/keyboard.h"
+#include "scenes/scene_services.h"
+#include "show/sequencer.h"
+
+ShowState show_state;
+
+namespace {
+
+void grab_presented() { show_grab_present(&show_state.grab); }
+
+uint64_t monotonic_ns() {
+  timespec t;
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return uint64_t(t.tv_sec) * 1000000000u + uint64_t(t.tv_nsec);
+}
+
+}  // namespace
+
+int show_open(const ShowConfig& config) {
+  ShowState& s = show_state;
+  if (s.open) show_close();
+  show_install_hooks();
+  s.recording = config.recording;
+  s.time_limit_set = config.time_limit_set;
+  s.quit_requested = 0;
+  stop_requested = 0;
+  if (!config.idle) set_idle_mode(0);
+  std::srand(unsigned(std::time(nullptr)));
+  if (!alloc_back_buffer()) return 0;
+  set_video_mode(0x13);
+  static uint8_t mode_palette[PALETTE_BYTES];
+  read_dac_palette(mode_palette);
+  clock_start();
+  set_tick_hook(palette_vblank_upload);
+  keyboard_install();
+  // The show runs silent when no card answers: the result is not an error.
+  if (s.recording)
+    sound_init_for_recording();
+  else
+    sound_init();
+  set_present_hook(grab_presented);
+  if (s.recording) clock_freeze(1);
+  show_grab_open(&s.grab);
+  s.open = 1;
+  show_select_scene(config.first_scene);
+  return 1;
+}
+
+void show_select_scene(int index) {
+  ShowState& s = show_state;
+  scene_stop_all();
+  s.quit_requested = 0;
+  scene_set_end_callback(advance_scene);
+  scene_pos = index;
+  scene_select(scene_order[index]);
+  s.passes = 0;
+}
+
+int show_over() { return show_state.quit_requested || stop_requested; }
+
+void show_end() { show_state.quit_requested = 1; }
+
+int show_pass(ShowPass* out) {
+  ShowState& s = show_state;
+  if (stop_requested) s.quit_requested = 1;
+  if (!s.open || s.quit_requested) return 0;
+  out->scene = current_scene;
+  show_grab_begin_pass(&s.grab);
+  uint64_t start = monotonic_ns();
+  scene_run();
+  out->step_ns = monotonic_ns() - start;
+  out->palette = show_grab_end_pass(&s.grab);
+  out->frame = s.grab.frame;
+  out->presented = s.grab.presented;
+  out->audio = nullptr;
+  if (s.recording) {
+    sound_render(s.audio, SHOW_PASS_SAMPLES);
+    out->audio = s.audio;
+    clock_step();
+  }
+  s.passes++;
+  return 1;
+}
+
+void show_close() {
+  ShowState& s = show_state;
+  if (!s.open) return;
+  s.open = 0;
+  scene_stop_all();
+  scene_end_common();
+  sound_shutdown();
+  set_present_hook(nullptr);
+  set_tick_hook(nullptr);
+  keyboard_remove();
+  clock_freeze(0);
+  clock_stop();
+  set_video_mode(3);
+  free_back_buffer();
+}
+
+uint32_t show_scene_first_pass(int index) {
+  uint32_t pass = 0;
+  for (int i = 0; i < index; i++) pass += scene_timing_of(i).duration + 1;
+  return pass;
+}
+
+void show_pass_scene(uint32_t pass, int* index, uint32_t* elapsed) {
+  int i = 0;
+  uint32_t first = 0;
+  while (i < SCENE_COUNT - 1 && pass > first + scene_timing_of(i).duration) {
+    first += scene_timing_of(i).duration + 1;
+    i++;
+  }
+  *index = i;
+  *elapsed = pass - first;
+}
+
+uint32_t show_passes_from(int first) {
+  return show_scene_first_pass(SCENE_COUNT) - show_scene_first_pass(first);
+}

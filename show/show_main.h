@@ -1,0 +1,8 @@
+// The program: options, the show opened as they ask, the live loop or the recording over its
+// passes, the shutdown and the recording report.
+#pragma once
+
+// Runs the whole program on the show's thread and returns its exit code.
+int show_main(int argc, char** argv);
+// The report's second line for n recorded frames: "%lu images, %lu,%02lu s\n".
+void format_frame_report(unsigned long frames, char* out, unsigned long size);

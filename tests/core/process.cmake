@@ -1,9 +1,0 @@
-# The process entry of the real program: its statistics file.
-demo_add_test(test_core_process ${CMAKE_CURRENT_LIST_DIR}/test_process.cpp)
-add_dependencies(test_core_process demo)
-
-# The real program at its edges: card settings, stop requests, limits, paths, --help, the
-# progress line on a terminal (forkpty, from libutil), unwritable outputs.
-demo_add_test(test_core_program_edges ${CMAKE_CURRENT_LIST_DIR}/test_program_edges.cpp)
-target_link_libraries(test_core_program_edges PRIVATE util)
-add_dependencies(test_core_program_edges demo)

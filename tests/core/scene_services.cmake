@@ -1,1 +1,0 @@
-demo_add_test(test_core_scene_services ${CMAKE_CURRENT_LIST_DIR}/scene_services_test.cpp)

@@ -1,0 +1,9 @@
+# The process entry of the real program: its statistics file.
+demo_add_test(test_show_process ${CMAKE_CURRENT_LIST_DIR}/test_process.cpp)
+add_dependencies(test_show_process demo)
+
+# The real program at its edges: card settings, stop requests, limits, paths, --help, the
+# progress line on a terminal (forkpty, from libutil), unwritable outputs.
+demo_add_test(test_show_program_edges ${CMAKE_CURRENT_LIST_DIR}/test_program_edges.cpp)
+target_link_libraries(test_show_program_edges PRIVATE util)
+add_dependencies(test_show_program_edges demo)
