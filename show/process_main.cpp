@@ -11,6 +11,7 @@
 #include "platform/host.h"
 #include "platform/host_audio.h"
 #include "platform/machine.h"
+#include "recorder/recorder.h"
 
 #include <cerrno>
 #include <csignal>
@@ -55,16 +56,19 @@ void force_stop() {
 }
 
 const char USAGE[] =
-    "Usage: demo [/REC [file]] [/FAST] [/TIME m:ss] [/FADE m:ss] [/NOIDLE]\n"
+    "Usage: demo [/REC [file]] [/FAST] [/TIME m:ss] [/FADE m:ss] [/SCENE n] [/NOIDLE]\n"
     "       demo --help | -h | /?\n"
     "\n"
     "Plays the show in a window (or headless) until Esc, Ctrl+C or SIGTERM.\n"
     "Options (any letter case):\n"
     "  /REC [file]  record into an AVI file instead (default DEMO.AVI); the word after /REC\n"
     "               is the file unless it is one of the option words, so /tmp/show.avi works\n"
-    "  /FAST        with /REC: do not pace the recording to real time\n"
+    "  /FAST        with /REC: do not pace the recording to real time; no window opens and\n"
+    "               the sound is not played (only recorded)\n"
     "  /TIME m:ss   with /REC: record this long, the show repeating as needed\n"
     "  /FADE m:ss   with /REC /TIME: fade picture and sound out over the last seconds (3)\n"
+    "  /SCENE n     start at scene n (1 to 13) and go on from there; a recording without\n"
+    "               /TIME ends with the last scene\n"
     "  /NOIDLE      spin between ticks instead of idling\n"
     "A recording prints two report lines; on a terminal its progress shows on stderr.\n"
     "\n"
@@ -151,11 +155,15 @@ int main(int argc, char** argv) {
 
   show.argc = argc;
   show.argv = argv;
+  // A /FAST recording is a job for the file: no window to wait for and no sound card playing
+  // it back at many times its speed (an output named in DEMO_AUDIO is still served).
+  bool fast_recording = asked.recording && (asked.recorder_flags & RECORDER_FLAG_FAST);
   const char* video = std::getenv("DEMO_VIDEO");
-  show.window = !(video && std::strcmp(video, "none") == 0) && quietly(host_window_open);
+  show.window = !fast_recording && !(video && std::strcmp(video, "none") == 0) && quietly(host_window_open);
 
   host_audio_use_sdl_device();
-  show.audio = quietly(host_audio_open);
+  const char* audio = std::getenv("DEMO_AUDIO");
+  show.audio = fast_recording && !(audio && *audio) ? HOST_AUDIO_NONE : quietly(host_audio_open);
   if (int error = host_audio_file_error())
     std::fprintf(stderr, "demo: DEMO_AUDIO: cannot write %s: %s; no sound output\n",
                  std::getenv("DEMO_AUDIO"), std::strerror(error));

@@ -18,6 +18,16 @@ namespace {
 
 void grab_presented() { show_grab_present(&show_state.grab); }
 
+void select_scene(int index) {
+  ShowState& s = show_state;
+  scene_stop_all();
+  s.quit_requested = 0;
+  scene_set_end_callback(advance_scene);
+  scene_pos = index;
+  scene_select(scene_order[index]);
+  s.passes = 0;
+}
+
 uint64_t monotonic_ns() {
   timespec t;
   clock_gettime(CLOCK_MONOTONIC, &t);
@@ -32,9 +42,9 @@ int show_open(const ShowConfig& config) {
   show_install_hooks();
   s.recording = config.recording;
   s.time_limit_set = config.time_limit_set;
-  s.quit_requested = 0;
+  // Cleared before the keyboard handler is in: an Esc typed before the start still counts.
   stop_requested = 0;
-  if (!config.idle) set_idle_mode(0);
+  set_idle_mode(config.idle ? 1 : 0);
   std::srand(unsigned(std::time(nullptr)));
   if (!alloc_back_buffer()) return 0;
   set_video_mode(0x13);
@@ -52,18 +62,13 @@ int show_open(const ShowConfig& config) {
   if (s.recording) clock_freeze(1);
   show_grab_open(&s.grab);
   s.open = 1;
-  show_select_scene(config.first_scene);
+  select_scene(config.first_scene);
   return 1;
 }
 
 void show_select_scene(int index) {
-  ShowState& s = show_state;
-  scene_stop_all();
-  s.quit_requested = 0;
-  scene_set_end_callback(advance_scene);
-  scene_pos = index;
-  scene_select(scene_order[index]);
-  s.passes = 0;
+  stop_requested = 0;
+  select_scene(index);
 }
 
 int show_over() { return show_state.quit_requested || stop_requested; }

@@ -67,7 +67,7 @@ void show_end();
 // 1 once the show is over or the stop request is pending: the next pass will not run.
 int show_over();
 // Scene index (0..12) as if the sequence had reached it: any begun scene is ended first, and
-// a show that was over runs again.
+// a show that was over (its end, or a stop request) runs again.
 void show_select_scene(int index);
 // Ends any begun scene, releases what the scenes keep across the show (fonts, the key click,
 // the snapshots) and shuts every subsystem down in the show's order.

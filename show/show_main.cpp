@@ -17,12 +17,10 @@ void format_frame_report(unsigned long frames, char* out, unsigned long size) {
   std::snprintf(out, size, "%lu images, %lu,%02lu s\n", frames, frames / 70, (frames % 70) * 100 / 70);
 }
 
-namespace {
-
 // Live: one pass per tick at most. A presented frame reaches the screen at the next tick (the
 // start of the retrace when the clock is locked to it), with the mixer topped up just before
 // the wait; a pass that presents nothing waits for the next tick after it.
-void run_live() {
+void show_run_live() {
   ShowPass pass;
   for (;;) {
     uint32_t noted = tick_count;
@@ -39,7 +37,7 @@ void run_live() {
 
 // Recording: every pass is one frame of the file. The frame also goes to the screen at once,
 // a preview that never waits for the display; the recorder alone paces (unless /FAST).
-void run_recording() {
+void show_run_recording() {
   ShowPass pass;
   while (show_pass(&pass)) {
     if (pass.presented) present_to_screen(pass.frame);
@@ -47,8 +45,6 @@ void run_recording() {
     progress_update(recorder_frame_count());
   }
 }
-
-}  // namespace
 
 int show_main(int argc, char** argv) {
   ProgramOptions& o = program_options;
@@ -60,7 +56,7 @@ int show_main(int argc, char** argv) {
   config.idle = o.idle;
   if (!show_open(config)) return 1;
   if (!config.recording) {
-    run_live();
+    show_run_live();
     show_close();
     return 0;
   }
@@ -73,7 +69,7 @@ int show_main(int argc, char** argv) {
   if (opened != 0) show_end();
   progress_begin(config.time_limit_set ? seconds_to_ticks(o.time_limit)
                                        : show_passes_from(config.first_scene));
-  run_recording();
+  show_run_recording();
   progress_end();
   recorder_close();
   show_close();

@@ -1,9 +1,11 @@
 // The stills tool against the recording: two whole-show recordings by the same build are
-// byte-identical and report every frame, and each picture of a stills contact sheet equals,
+// byte-identical and report every frame, a recording from the last scene holds the whole
+// show's last frames, and each picture of a stills contact sheet equals,
 // pixel for pixel, the frame ffmpeg decodes from the recording at the same pass (both sides
 // decoded by ffmpeg: the PNG and the AVI).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -45,11 +47,13 @@ TEST(Stills, EqualTheFramesOfARecordingAtTheSamePasses) {
 
   // Two recordings at once, to see that nothing of the run (time, scheduling) reaches the file.
   const std::string demo = "DEMO_VIDEO=none DEMO_AUDIO=none " DEMO_BUILD_DIR "/demo /REC ";
+  // And a third that starts at the last scene.
   std::string both = "cd " + dir + " && (" + demo + "a.avi /FAST </dev/null >a.txt & " + demo +
-                     "b.avi /FAST </dev/null >b.txt; wait)";
+                     "b.avi /FAST </dev/null >b.txt & " + demo + "c.avi /FAST /SCENE 13 </dev/null >c.txt; wait)";
   ASSERT_EQ(std::system(both.c_str()), 0);
   EXPECT_EQ(slurp(dir + "/a.txt"), "Enregistrement a.avi : termine\n24975 images, 356,78 s\n");
   EXPECT_EQ(slurp(dir + "/b.txt"), "Enregistrement b.avi : termine\n24975 images, 356,78 s\n");
+  EXPECT_EQ(slurp(dir + "/c.txt"), "Enregistrement c.avi : termine\n967 images, 13,81 s\n");
   std::string a = slurp(dir + "/a.avi");
   ASSERT_GT(a.size(), 100000u);
   EXPECT_TRUE(a == slurp(dir + "/b.avi")) << "two recordings of the same build differ";
@@ -91,4 +95,20 @@ TEST(Stills, EqualTheFramesOfARecordingAtTheSamePasses) {
         differing += png[(size_t(y0 + y) * width + x0) * 3 + x] != frames[k * 192000 + size_t(y) * 960 + x];
     EXPECT_EQ(differing, 0) << "pass " << passes[k];
   }
+
+  // The recording from the last scene on holds the whole show's last 967 frames: the credits
+  // lean on nothing an earlier scene left behind.
+  const uint32_t first13 = show_scene_first_pass(SCENE_COUNT - 1);
+  std::string whole, alone;
+  for (uint32_t e : {0u, 1u, 300u, 541u, 966u}) {
+    whole += (whole.empty() ? "" : "+") + std::string("eq(n\\,") + std::to_string(first13 + e) + ")";
+    alone += (alone.empty() ? "" : "+") + std::string("eq(n\\,") + std::to_string(e) + ")";
+  }
+  std::vector<uint8_t> from_whole = decode("ffmpeg -v error -i " + dir + "/a.avi -vf \"select='" + whole +
+                                           "'\" -vsync 0 -f rawvideo -pix_fmt rgb24 -");
+  std::vector<uint8_t> from_scene = decode("ffmpeg -v error -i " + dir + "/c.avi -vf \"select='" + alone +
+                                           "'\" -vsync 0 -f rawvideo -pix_fmt rgb24 -");
+  ASSERT_EQ(from_whole.size(), 5u * 192000u);
+  EXPECT_NE(std::count(from_whole.begin(), from_whole.end(), 0), long(from_whole.size())) << "all black";
+  EXPECT_TRUE(from_scene == from_whole) << "/SCENE 13 recorded other frames than the whole show's";
 }

@@ -315,7 +315,7 @@ TEST(ProgramEdges, Help) {
     ASSERT_TRUE(r.exited) << word << ": " << describe(r);
     EXPECT_EQ(r.code, 0) << word;
     EXPECT_EQ(r.err, "") << word;
-    for (const char* part : {"Usage: demo", "/REC [file]", "/FAST", "/TIME m:ss", "/FADE m:ss", "/NOIDLE",
+    for (const char* part : {"Usage: demo", "/REC [file]", "/FAST", "/TIME m:ss", "/FADE m:ss", "/SCENE n", "/NOIDLE",
                              "DEMO_VIDEO", "DEMO_AUDIO", "DEMO_STATS", "BLASTER"})
       EXPECT_NE(r.out.find(part), std::string::npos) << word << " lacks " << part;
     EXPECT_LT(r.seconds, 2.0) << word << ": the show started";
