@@ -2,6 +2,8 @@
 // openmpt123, and the 20 ms RMS envelope comparison.
 #include "tests/audio/module_wav.h"
 
+#include "tests/support/temp_files.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -15,13 +17,7 @@ static uint16_t le16(const uint8_t* p) { return (uint16_t)(p[0] | (p[1] << 8)); 
 
 std::vector<int16_t> wav_read_mono16(const std::string& path, int* rate) {
   std::vector<int16_t> out;
-  FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) return out;
-  std::vector<uint8_t> bytes;
-  uint8_t buf[65536];
-  size_t got;
-  while ((got = std::fread(buf, 1, sizeof buf, f)) > 0) bytes.insert(bytes.end(), buf, buf + got);
-  std::fclose(f);
+  std::vector<uint8_t> bytes = read_bytes(path);
   if (bytes.size() < 12 || std::memcmp(bytes.data(), "RIFF", 4) || std::memcmp(bytes.data() + 8, "WAVE", 4))
     return out;
   size_t at = 12;

@@ -7,8 +7,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 
 namespace fs = std::filesystem;
 
@@ -38,11 +36,6 @@ const SoundRole SOUND_ROLES[15] = {
     {"rembob", false, 9.2, 12.0},
     {"tictac", true, 1.0, 10.0},
 };
-
-std::vector<uint8_t> data_read(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
 
 std::string data_generate(const char* tag) {
   static int counter = 0;

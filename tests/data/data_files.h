@@ -1,5 +1,5 @@
 // Helpers for the data-file tests: running the generator into a fresh
-// folder, reading files, and decoding WAV files independently of the show's
+// folder, and decoding WAV files independently of the show's
 // own loader (so the two can be checked against each other).
 #pragma once
 
@@ -11,8 +11,6 @@
 const std::string& data_dir();
 // Runs gen_data into a new temporary folder; returns the folder, or "" if it failed.
 std::string data_generate(const char* tag);
-
-std::vector<uint8_t> data_read(const std::string& path);
 
 // What a RIFF/WAVE PCM file holds, parsed strictly by its chunk structure.
 struct WavFile {

@@ -3,6 +3,7 @@
 // headroom, quiet starts and ends, seamless loops), and pictures that fit the
 // geometry and colour ranges the scenes rely on.
 #include "tests/data/data_files.h"
+#include "tests/support/temp_files.h"
 
 #include <gtest/gtest.h>
 
@@ -23,7 +24,7 @@ const char* const PICTURE_FILES[] = {"images/choc.raw", "images/choc.pal", "imag
 std::string path_of(const std::string& name) { return data_dir() + "/" + name; }
 
 WavFile load_sound(const char* name) {
-  return wav_parse(data_read(path_of(std::string("audios/") + name + ".wav")));
+  return wav_parse(read_bytes(path_of(std::string("audios/") + name + ".wav")));
 }
 
 // The list of files under a folder, relative, sorted.
@@ -53,16 +54,16 @@ TEST_F(DataFiles, TwoRunsGiveIdenticalBytes) {
   ASSERT_EQ(a, b);
   EXPECT_EQ(a.size(), 15u + 5u);
   for (const std::string& name : a)
-    EXPECT_TRUE(data_read(data_dir() + "/" + name) == data_read(second + "/" + name)) << name;
+    EXPECT_TRUE(read_bytes(data_dir() + "/" + name) == read_bytes(second + "/" + name)) << name;
   fs::remove_all(second);
 }
 
 TEST_F(DataFiles, PictureSizes) {
   const size_t sizes[] = {256 * 32, 768, 320 * 200, 768, 320 * 192};
   for (size_t i = 0; i < 5; ++i)
-    EXPECT_EQ(data_read(path_of(PICTURE_FILES[i])).size(), sizes[i]) << PICTURE_FILES[i];
+    EXPECT_EQ(read_bytes(path_of(PICTURE_FILES[i])).size(), sizes[i]) << PICTURE_FILES[i];
   for (const char* pal : {"images/choc.pal", "images/soleil.pal"})
-    for (uint8_t v : data_read(path_of(pal))) ASSERT_LE(v, 63) << pal << ": DAC values are 6-bit";
+    for (uint8_t v : read_bytes(path_of(pal))) ASSERT_LE(v, 63) << pal << ": DAC values are 6-bit";
 }
 
 // ---- Sounds ----
@@ -211,13 +212,13 @@ std::vector<uint8_t> cell_pixels(const std::vector<uint8_t>& sheet, const Cell& 
 }
 
 TEST_F(DataFiles, SheetUsesOnlyTheKeyAndItsOwnColours) {
-  std::vector<uint8_t> sheet = data_read(path_of("images/choc.raw"));
+  std::vector<uint8_t> sheet = read_bytes(path_of("images/choc.raw"));
   ASSERT_EQ(sheet.size(), 8192u);
   for (size_t i = 0; i < sheet.size(); ++i)
     ASSERT_TRUE(sheet[i] == 0 || (sheet[i] >= 160 && sheet[i] <= 239))
         << "pixel (" << i % 256 << ", " << i / 256 << ") = " << int(sheet[i]);
   // The colours the sheet uses are real colours, not black.
-  std::vector<uint8_t> pal = data_read(path_of("images/choc.pal"));
+  std::vector<uint8_t> pal = read_bytes(path_of("images/choc.pal"));
   ASSERT_EQ(pal.size(), 768u);
   for (int v : std::set<int>(sheet.begin(), sheet.end())) {
     if (v) {
@@ -227,7 +228,7 @@ TEST_F(DataFiles, SheetUsesOnlyTheKeyAndItsOwnColours) {
 }
 
 TEST_F(DataFiles, SheetCellsAreDrawnAndAnimate) {
-  std::vector<uint8_t> sheet = data_read(path_of("images/choc.raw"));
+  std::vector<uint8_t> sheet = read_bytes(path_of("images/choc.raw"));
   ASSERT_EQ(sheet.size(), 8192u);
   std::vector<std::vector<uint8_t>> cells;
   for (const Cell& c : CELLS) {
@@ -259,8 +260,8 @@ double luminance(const std::vector<uint8_t>& pal, int v) {
 }
 
 TEST_F(DataFiles, SunUsesItsEntriesAndAMonotonicRamp) {
-  std::vector<uint8_t> sun = data_read(path_of("images/soleil.raw"));
-  std::vector<uint8_t> pal = data_read(path_of("images/soleil.pal"));
+  std::vector<uint8_t> sun = read_bytes(path_of("images/soleil.raw"));
+  std::vector<uint8_t> pal = read_bytes(path_of("images/soleil.pal"));
   ASSERT_EQ(sun.size(), 64000u);
   ASSERT_EQ(pal.size(), 768u);
   size_t band1 = 0, band2 = 0;
@@ -298,8 +299,8 @@ TEST_F(DataFiles, SunUsesItsEntriesAndAMonotonicRamp) {
 }
 
 TEST_F(DataFiles, SunRimLiesAtRadius82AroundTheCentre) {
-  std::vector<uint8_t> sun = data_read(path_of("images/soleil.raw"));
-  std::vector<uint8_t> pal = data_read(path_of("images/soleil.pal"));
+  std::vector<uint8_t> sun = read_bytes(path_of("images/soleil.raw"));
+  std::vector<uint8_t> pal = read_bytes(path_of("images/soleil.pal"));
   ASSERT_EQ(sun.size(), 64000u);
   // Mean luminance of one-pixel rings around (160, 100); the rim is where
   // it falls most steeply.
@@ -337,7 +338,7 @@ TEST_F(DataFiles, SunRimLiesAtRadius82AroundTheCentre) {
 // ---- The glyph sheet ----
 
 TEST_F(DataFiles, GlyphSheetCellsHoldGradedGlyphs) {
-  std::vector<uint8_t> sheet = data_read(path_of("font2/font.raw"));
+  std::vector<uint8_t> sheet = read_bytes(path_of("font2/font.raw"));
   ASSERT_EQ(sheet.size(), 320u * 192u);
   for (int code = 32; code <= 91; ++code) {
     int i = code - 32, cx = (i % 10) * 32, cy = (i / 10) * 32;

@@ -14,6 +14,7 @@
 #include "gfx/palette.h"
 #include "platform/machine.h"
 #include "platform/pc.h"
+#include "tests/support/temp_files.h"
 
 #include <gtest/gtest.h>
 
@@ -32,7 +33,7 @@ std::string dos_name(const std::string& scene_name) { return data_dir() + "/" + 
 class DataLoaders : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_FALSE(data_read(data_dir() + "/font2/font.raw").empty())
+    ASSERT_FALSE(read_bytes(data_dir() + "/font2/font.raw").empty())
         << "the build has not written the data files";
     samples_free_all();
     mixer_init(22050);
@@ -43,7 +44,7 @@ class DataLoaders : public ::testing::Test {
 TEST_F(DataLoaders, EverySoundLoadsAsItsFileHoldsIt) {
   for (const SoundRole& role : SOUND_ROLES) {
     std::string name = std::string("audios\\") + role.name + ".wav";
-    WavFile w = wav_parse(data_read(data_dir() + "/audios/" + role.name + ".wav"));
+    WavFile w = wav_parse(read_bytes(data_dir() + "/audios/" + role.name + ".wav"));
     ASSERT_TRUE(w.ok) << role.name << ": " << w.problem;
     int id = wav_load(dos_name(name).c_str());
     ASSERT_GE(id, 0) << name;
@@ -91,7 +92,7 @@ TEST_F(DataLoaders, LoopsPlaySeamlesslyThroughTheMixer) {
 class DataPictures : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_FALSE(data_read(data_dir() + "/font2/font.raw").empty())
+    ASSERT_FALSE(read_bytes(data_dir() + "/font2/font.raw").empty())
         << "the build has not written the data files";
     machine_init(MachineConfig{.simulated = true, .display = true, .sound_output = false});
     bios_set_video_mode(0x13);
@@ -110,7 +111,7 @@ TEST_F(DataPictures, ImagesLoadAtTheirSizes) {
     ASSERT_EQ(image_load(&image, dos_name(c.name).c_str(), c.width, c.height), 0) << c.name;
     std::string plain = c.name;
     std::replace(plain.begin(), plain.end(), '\\', '/');
-    std::vector<uint8_t> bytes = data_read(data_dir() + "/" + plain);
+    std::vector<uint8_t> bytes = read_bytes(data_dir() + "/" + plain);
     ASSERT_EQ(bytes.size(), size_t(c.width * c.height));
     EXPECT_EQ(0, std::memcmp(image.pixels, bytes.data(), bytes.size())) << c.name;
     image_free(&image);
@@ -122,7 +123,7 @@ TEST_F(DataPictures, PalettesApplyWithSixBitValues) {
     ASSERT_EQ(apply_palette_file(dos_name(name).c_str()), 0) << name;
     std::string plain = name;
     std::replace(plain.begin(), plain.end(), '\\', '/');
-    std::vector<uint8_t> bytes = data_read(data_dir() + "/" + plain);
+    std::vector<uint8_t> bytes = read_bytes(data_dir() + "/" + plain);
     EXPECT_EQ(0, std::memcmp(current_palette, bytes.data(), PALETTE_BYTES)) << name;
     for (int i = 0; i < PALETTE_BYTES; ++i) ASSERT_LE(current_palette[i], 63) << name;
   }
@@ -140,7 +141,7 @@ BitmapFont show_font(const std::string& path) {
 class DataFont : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_FALSE(data_read(data_dir() + "/font2/font.raw").empty())
+    ASSERT_FALSE(read_bytes(data_dir() + "/font2/font.raw").empty())
         << "the build has not written the data files";
     ASSERT_EQ(alloc_back_buffer(), 1);
   }
@@ -151,7 +152,7 @@ TEST_F(DataFont, GlyphSheetLoadsAsItsFileHoldsIt) {
   std::string path = dos_name("font2\\font.raw");
   BitmapFont font = show_font(path);
   ASSERT_EQ(bitmapfont_load(&font), 1);
-  std::vector<uint8_t> bytes = data_read(data_dir() + "/font2/font.raw");
+  std::vector<uint8_t> bytes = read_bytes(data_dir() + "/font2/font.raw");
   ASSERT_EQ(bytes.size(), 320u * 192u);
   EXPECT_EQ(0, std::memcmp(font.pixels, bytes.data(), bytes.size()));
   bitmapfont_free(&font);

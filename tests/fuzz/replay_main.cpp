@@ -12,23 +12,10 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/temp_files.h"
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
 extern "C" __attribute__((weak)) int LLVMFuzzerInitialize(int* argc, char*** argv);
-
-namespace {
-
-bool read_file(const std::string& path, std::vector<uint8_t>* bytes) {
-  FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) return false;
-  bytes->clear();
-  uint8_t buffer[65536];
-  size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) bytes->insert(bytes->end(), buffer, buffer + n);
-  std::fclose(f);
-  return true;
-}
-
-}  // namespace
 
 int main(int argc, char** argv) {
   if (LLVMFuzzerInitialize) LLVMFuzzerInitialize(&argc, &argv);
@@ -66,7 +53,7 @@ int main(int argc, char** argv) {
   }
   std::vector<uint8_t> bytes;
   for (const std::string& path : files) {
-    if (!read_file(path, &bytes)) {
+    if (!read_bytes(path, &bytes)) {
       std::fprintf(stderr, "%s: cannot read\n", path.c_str());
       return 1;
     }

@@ -42,16 +42,14 @@ int run(const std::string& small, std::string* message) {
   std::string command = std::string(GLYPHGEN) + " " + dir() + "g_out.cpp " + dir() + "g_small.txt " + dir() +
                         "g_medium.txt " + dir() + "g_large.txt " + dir() + "g_title.txt 2> " + log;
   int status = std::system(command.c_str());
-  std::ifstream in(log);
-  message->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  *message = read_text(log);
   return status;
 }
 
 TEST(GlyphGen, AcceptsACompleteSet) {
   std::string message;
   EXPECT_EQ(run(art(8, 8), &message), 0) << message;
-  std::ifstream out(dir() + "g_out.cpp");
-  std::string text((std::istreambuf_iterator<char>(out)), std::istreambuf_iterator<char>());
+  std::string text = read_text(dir() + "g_out.cpp");
   EXPECT_NE(text.find("const uint8_t font_small_glyphs[256 * 8]"), std::string::npos);
   EXPECT_NE(text.find("const uint16_t font_title_glyphs[256 * 16]"), std::string::npos);
 }

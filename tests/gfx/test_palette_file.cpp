@@ -11,7 +11,6 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -95,9 +94,7 @@ TEST_F(PaletteFile, SaveWritesTheEntriesAndReportsFailures) {
   std::vector<uint8_t> bytes = distinct_palette();
   std::string path = test_temp_path("out.pal");
   EXPECT_EQ(save_palette_file(bytes.data(), path.c_str()), 1);
-  std::ifstream in(path, std::ios::binary);
-  std::vector<uint8_t> back((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  EXPECT_EQ(back, bytes);
+  EXPECT_EQ(read_bytes(path), bytes);
 
   EXPECT_EQ(save_palette_file(bytes.data(), test_temp_path("no/such/x.pal").c_str()), 0);
   if (fs::exists("/dev/full")) {  // a device that is always full: the flush falls short

@@ -37,13 +37,7 @@ inline std::string run(const std::string& command, std::string* errors, int* sta
   } else {
     *status = -1;
   }
-  errors->clear();
-  if (FILE* e = fopen(err_path.c_str(), "rb")) {
-    char buffer[4096];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, e)) > 0) errors->append(buffer, n);
-    fclose(e);
-  }
+  *errors = read_text(err_path);
   remove(err_path.c_str());
   if (errors->size() > 600) errors->resize(600);  // the first complaints tell enough
   return out;

@@ -1,6 +1,7 @@
-// Helpers for the recorder tests: reading back a written file, its little-endian fields and its
-// idx1 index; inflating ZMBV chunks with zlib; and a symbol-level reader of fixed-Huffman
-// Deflate bits, so tests can see which literals and matches an encoder chose.
+// Helpers for the recorder tests: a written file's little-endian fields and its idx1 index;
+// inflating ZMBV chunks with zlib; and a symbol-level reader of fixed-Huffman Deflate bits, so
+// tests can see which literals and matches an encoder chose. Files are read back with
+// read_bytes (tests/support/temp_files.h).
 #pragma once
 
 #include <zlib.h>
@@ -13,18 +14,9 @@
 #include <string>
 #include <vector>
 
-namespace rectest {
+#include "tests/support/temp_files.h"
 
-inline std::vector<uint8_t> read_file(const std::string& path) {
-  std::vector<uint8_t> bytes;
-  FILE* f = fopen(path.c_str(), "rb");
-  if (!f) return bytes;
-  uint8_t buffer[65536];
-  size_t n;
-  while ((n = fread(buffer, 1, sizeof buffer, f)) > 0) bytes.insert(bytes.end(), buffer, buffer + n);
-  fclose(f);
-  return bytes;
-}
+namespace rectest {
 
 inline uint32_t u32(const std::vector<uint8_t>& b, size_t at) {
   return uint32_t(b[at]) | uint32_t(b[at + 1]) << 8 | uint32_t(b[at + 2]) << 16 | uint32_t(b[at + 3]) << 24;

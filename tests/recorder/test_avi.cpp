@@ -91,7 +91,7 @@ TEST(Avi, HeaderAndIndexAfterSomeFrames) {
     rec.frame(f.data(), palette.data(), 256, nullptr);
   }
   ASSERT_EQ(rec.close(), 0);
-  std::vector<uint8_t> file = read_file(path);
+  std::vector<uint8_t> file = read_bytes(path);
   remove(path.c_str());
 
   expect_fixed_header(file);
@@ -137,7 +137,7 @@ TEST(Avi, ZeroFrames) {
   DirectRecording rec;
   ASSERT_TRUE(rec.open(path));
   ASSERT_EQ(rec.close(), 0);
-  std::vector<uint8_t> file = read_file(path);
+  std::vector<uint8_t> file = read_bytes(path);
   remove(path.c_str());
   expect_fixed_header(file);
   ASSERT_EQ(file.size(), 334u);
@@ -159,7 +159,7 @@ TEST(Avi, OddChunkIsPadded) {
   avi_write_chunk("01wb", five, 4, 0x10);
   avi_finish(0, 9);
   ASSERT_EQ(avi_writer.error, 0);
-  std::vector<uint8_t> file = read_file(path);
+  std::vector<uint8_t> file = read_bytes(path);
   remove(path.c_str());
   std::vector<Chunk> chunks = read_index(file);
   ASSERT_EQ(chunks.size(), 2u);
@@ -233,7 +233,7 @@ TEST(Avi, WriteFailureLeavesHeaderUnpatched) {
 
   setrlimit(RLIMIT_FSIZE, &saved);
   signal(SIGXFSZ, old_handler);
-  std::vector<uint8_t> file = read_file(path);
+  std::vector<uint8_t> file = read_bytes(path);
   remove(path.c_str());
   EXPECT_LE(file.size(), limit);
   ASSERT_GE(file.size(), 326u);
@@ -258,7 +258,7 @@ TEST(Avi, SizeGuardCodeStillFinishesTheFile) {
   rec.frames = 3;
   rec.samples = 3 * 315;
   EXPECT_EQ(rec.close(), RECORDER_ERROR_SIZE_LIMIT);
-  std::vector<uint8_t> file = read_file(path);
+  std::vector<uint8_t> file = read_bytes(path);
   remove(path.c_str());
   expect_fixed_header(file);
   EXPECT_EQ(u32(file, 4), file.size() - 8);

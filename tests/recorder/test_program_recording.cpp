@@ -38,7 +38,7 @@ ProgramRun run_program(const std::string& args, int esc_after_ms = 0) {
   }
   int status = pclose(pipe);
   if (WIFEXITED(status)) run.exit_code = WEXITSTATUS(status);
-  std::vector<uint8_t> text = read_file(out);
+  std::vector<uint8_t> text = read_bytes(out);
   run.out.assign(text.begin(), text.end());
   remove(out.c_str());
   return run;
@@ -52,7 +52,7 @@ TEST(ProgramRecording, TimeLimitedFastRecording) {
   ProgramRun run = run_program("/REC " + name + " /FAST /TIME 0:03 /FADE 1");
   EXPECT_EQ(run.exit_code, 0);
   EXPECT_EQ(run.out, "Enregistrement " + name + " : termine\n210 images, 3,00 s\n");
-  std::vector<uint8_t> bytes = read_file(file);
+  std::vector<uint8_t> bytes = read_bytes(file);
   ASSERT_GT(bytes.size(), 326u);
   EXPECT_EQ(u32(bytes, 48), 210u);
   EXPECT_EQ(u32(bytes, 264), 210u * 315);
@@ -79,7 +79,7 @@ TEST(ProgramRecording, EscDuringAPacedRecording) {
   unsigned long frames = strtoul(run.out.c_str() + head.size(), nullptr, 10);
   EXPECT_GT(frames, 0u);
   EXPECT_LT(frames, 1000u);  // far from the whole show: Esc ended it
-  std::vector<uint8_t> bytes = read_file(file);
+  std::vector<uint8_t> bytes = read_bytes(file);
   ASSERT_GT(bytes.size(), 326u);
   EXPECT_EQ(u32(bytes, 4), bytes.size() - 8);
   EXPECT_EQ(u32(bytes, 48), frames);

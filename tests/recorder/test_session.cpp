@@ -68,7 +68,7 @@ TEST_F(Session, TimeLimitWithFade) {
   EXPECT_EQ(recorder_status(), 0);
   EXPECT_EQ(recorder_frame_count(), 700u);
 
-  std::vector<uint8_t> file = read_file(path_);
+  std::vector<uint8_t> file = read_bytes(path_);
   EXPECT_EQ(u32(file, 48), 700u);
   EXPECT_EQ(u32(file, 264), 220500u);
   std::vector<Chunk> chunks = read_index(file);
@@ -163,7 +163,7 @@ TEST_F(Session, PassWithoutPresentRepeatsThePicture) {
   recorder_close();
   ASSERT_EQ(recorder_status(), 0);
 
-  std::vector<std::vector<uint8_t>> frames = decode_frames(read_index(read_file(path_)));
+  std::vector<std::vector<uint8_t>> frames = decode_frames(read_index(read_bytes(path_)));
   ASSERT_EQ(frames.size(), 5u);
   const uint8_t expected[5][3] = {{shown(30, 256), shown(20, 256), shown(10, 256)},
                                   {0, 0, 255},
@@ -213,9 +213,9 @@ TEST_F(Session, OpenTwiceAndCloseTwice) {
   EXPECT_EQ(recorder_frame_count(), 1u);
   EXPECT_EQ(recorder_state.flags, int(RECORDER_FLAG_FAST));
   recorder_close();
-  std::vector<uint8_t> file = read_file(path_);
+  std::vector<uint8_t> file = read_bytes(path_);
   recorder_close();
-  EXPECT_EQ(read_file(path_), file);
+  EXPECT_EQ(read_bytes(path_), file);
   EXPECT_EQ(u32(file, 48), 1u);
 }
 
@@ -227,7 +227,7 @@ TEST_F(Session, EscEndsWithAValidFile) {
   recorder_close();  // the show's end after the Esc pass
   EXPECT_EQ(recorder_status(), 0);
   EXPECT_STREQ(recorder_result_text(recorder_status()), "termine");
-  std::vector<uint8_t> file = read_file(path_);
+  std::vector<uint8_t> file = read_bytes(path_);
   EXPECT_EQ(u32(file, 4), file.size() - 8);
   EXPECT_EQ(read_index(file).size(), 80u);
 }
@@ -249,7 +249,7 @@ TEST_F(Session, SizeGuardClosesAPlayableFile) {
   EXPECT_FALSE(recorder_is_open());
   uint32_t frames = recorder_frame_count();
   EXPECT_EQ(uint32_t(passes), frames + 1);  // the guard's pass records nothing
-  std::vector<uint8_t> file = read_file(path_);
+  std::vector<uint8_t> file = read_bytes(path_);
   EXPECT_GT(file.size(), 1000000u);
   EXPECT_LT(file.size(), 1000000u + 2 * 300000u);
   EXPECT_EQ(u32(file, 4), file.size() - 8);
@@ -281,7 +281,7 @@ TEST_F(Session, WriteFailureDuringTheShow) {
   EXPECT_EQ(recorder_status(), RECORDER_ERROR_WRITE);
   EXPECT_FALSE(recorder_is_open());
   EXPECT_EQ(recorder_frame_count(), uint32_t(passes));
-  std::vector<uint8_t> file = read_file(path_);
+  std::vector<uint8_t> file = read_bytes(path_);
   ASSERT_GE(file.size(), 326u);
   for (uint32_t at : {4u, 36u, 48u, 60u, 140u, 144u, 264u, 268u, 318u}) EXPECT_EQ(u32(file, at), 0u) << at;
 }

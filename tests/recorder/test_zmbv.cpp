@@ -29,7 +29,7 @@ std::vector<Chunk> record(const std::vector<std::vector<uint8_t>>& frames,
   EXPECT_TRUE(rec.open(path));
   for (const auto& f : frames) rec.frame(f.data(), palette.data(), 256, nullptr);
   EXPECT_EQ(rec.close(), 0);
-  std::vector<uint8_t> file = read_file(path);
+  std::vector<uint8_t> file = read_bytes(path);
   remove(path.c_str());
   if (file_out) *file_out = file;
   return read_index(file);

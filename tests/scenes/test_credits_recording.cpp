@@ -13,20 +13,11 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <sys/wait.h>
 #include <vector>
 
 namespace {
-
-std::string slurp(const std::string& path) {
-  std::ifstream in(path);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 // The tick at which the credits begin: each scene takes its duration plus the pass that
 // begins it.
@@ -59,7 +50,7 @@ TEST(CreditsRecording, WholeSequenceEndsAfterTheCreditsAndDecodesExactly) {
   int status = std::system(command.c_str());
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);
-  EXPECT_EQ(slurp(dir + "/credits_report.txt"),
+  EXPECT_EQ(read_text(dir + "/credits_report.txt"),
             "Enregistrement credits.avi : termine\n24975 images, 356,78 s\n");
 
   // Frames of each page, its fades and the very last frame (even elapsed values: the scene
@@ -80,7 +71,7 @@ TEST(CreditsRecording, WholeSequenceEndsAfterTheCreditsAndDecodesExactly) {
   while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
     decoded.insert(decoded.end(), buffer, buffer + n);
   EXPECT_EQ(pclose(pipe), 0);
-  EXPECT_EQ(slurp(dir + "/credits_ffmpeg.txt"), "") << "ffmpeg warned";
+  EXPECT_EQ(read_text(dir + "/credits_ffmpeg.txt"), "") << "ffmpeg warned";
   ASSERT_EQ(decoded.size(), std::size(elapsed) * 64000u * 4u);
 
   MachineConfig config{};

@@ -8,8 +8,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <sys/wait.h>
 #include <vector>
@@ -19,13 +17,6 @@
 #include "tests/support/temp_files.h"
 
 namespace {
-
-std::string slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 std::vector<uint8_t> decode(const std::string& command) {
   std::vector<uint8_t> out;
@@ -51,12 +42,12 @@ TEST(Stills, EqualTheFramesOfARecordingAtTheSamePasses) {
   std::string both = "cd " + dir + " && (" + demo + "a.avi /FAST </dev/null >a.txt & " + demo +
                      "b.avi /FAST </dev/null >b.txt & " + demo + "c.avi /FAST /SCENE 13 </dev/null >c.txt; wait)";
   ASSERT_EQ(std::system(both.c_str()), 0);
-  EXPECT_EQ(slurp(dir + "/a.txt"), "Enregistrement a.avi : termine\n24975 images, 356,78 s\n");
-  EXPECT_EQ(slurp(dir + "/b.txt"), "Enregistrement b.avi : termine\n24975 images, 356,78 s\n");
-  EXPECT_EQ(slurp(dir + "/c.txt"), "Enregistrement c.avi : termine\n967 images, 13,81 s\n");
-  std::string a = slurp(dir + "/a.avi");
+  EXPECT_EQ(read_text(dir + "/a.txt"), "Enregistrement a.avi : termine\n24975 images, 356,78 s\n");
+  EXPECT_EQ(read_text(dir + "/b.txt"), "Enregistrement b.avi : termine\n24975 images, 356,78 s\n");
+  EXPECT_EQ(read_text(dir + "/c.txt"), "Enregistrement c.avi : termine\n967 images, 13,81 s\n");
+  std::string a = read_text(dir + "/a.avi");
   ASSERT_GT(a.size(), 100000u);
-  EXPECT_TRUE(a == slurp(dir + "/b.avi")) << "two recordings of the same build differ";
+  EXPECT_TRUE(a == read_text(dir + "/b.avi")) << "two recordings of the same build differ";
 
   // Passes in every scene: a drawn frame, a pass that draws nothing (odd elapsed in a scene that
   // draws every second tick), the first pass and the last.

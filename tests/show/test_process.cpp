@@ -4,21 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <fstream>
 #include <regex>
-#include <sstream>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
 
-namespace {
+#include "tests/support/temp_files.h"
 
-std::string slurp(const std::string& path) {
-  std::ifstream in(path);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+namespace {
 
 // Mono 16-bit frames in a WAV file as ffmpeg decodes it; -1 when ffmpeg fails.
 long ffmpeg_frames(const std::string& path) {
@@ -45,7 +38,7 @@ TEST(ProcessStats, FileHasTheFiguresTheBenchReads) {
   ASSERT_TRUE(WIFEXITED(status));
   ASSERT_EQ(WEXITSTATUS(status), 0);
 
-  std::string text = slurp(stats);
+  std::string text = read_text(stats);
   std::smatch m;
   const std::regex format(
       "locked [01]\nperiod [0-9]+\nticks [0-9]+\nmissed [0-9]+\nseconds [0-9]+\\.[0-9]{3}\n"

@@ -3,24 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include "tests/support/temp_files.h"
-
-namespace {
-
-std::string slurp(const std::string& path) {
-  std::ifstream in(path);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-}  // namespace
 
 struct Run {
   const char* environment;  // what the host offers the show
@@ -42,8 +29,8 @@ TEST_P(Program, HeadlessEndsOnEscByte) {
   int status = pclose(pipe);
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);
-  EXPECT_EQ(slurp(out), "");
-  EXPECT_EQ(slurp(err), "");
+  EXPECT_EQ(read_text(out), "");
+  EXPECT_EQ(read_text(err), "");
 }
 
 // Idling between ticks, spinning on the tick counter (interrupts still arrive), and with the
@@ -75,6 +62,6 @@ TEST(ProgramRecording, ReportLines) {
     int status = std::system(command.c_str());
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), c.exit_code) << c.words;
-    EXPECT_EQ(slurp(out), c.report) << c.words;
+    EXPECT_EQ(read_text(out), c.report) << c.words;
   }
 }

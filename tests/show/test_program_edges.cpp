@@ -30,13 +30,6 @@ namespace {
 
 const char* const DEMO = DEMO_BUILD_DIR "/demo";
 
-std::string slurp(const std::string& path) {
-  std::ifstream in(path);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
 bool exists(const std::string& path) {
   struct stat st;
   return stat(path.c_str(), &st) == 0;
@@ -111,8 +104,8 @@ Outcome launch(const Launch& l, const std::string& name) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   r.code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  r.out = slurp(out);
-  r.err = slurp(err);
+  r.out = read_text(out);
+  r.err = read_text(err);
   return r;
 }
 
@@ -254,7 +247,7 @@ TEST(ProgramEdges, UnwritableReportFailsTheRun) {
   for (const Case& c : cases) {
     std::string tag = std::string(c.name) == "closed pipe" ? "pipe" : "full";
     ASSERT_EQ(std::system(("timeout 60 sh -c '" + c.command + "'").c_str()), 0) << c.name;
-    EXPECT_EQ(slurp(dir + "/" + tag + ".code"), "1\n") << c.name << " (141 is death by SIGPIPE)";
+    EXPECT_EQ(read_text(dir + "/" + tag + ".code"), "1\n") << c.name << " (141 is death by SIGPIPE)";
     EXPECT_EQ(ffprobe_frames(dir + "/" + tag + ".avi"), 70) << c.name;
   }
 }
@@ -431,7 +424,7 @@ TEST(ProgramEdges, ProgressLineOnATerminal) {
   EXPECT_GT(std::stol(m[3].str()), 0);
   EXPECT_EQ(screen.find('\n'), std::string::npos) << "the progress stays on one line";
   EXPECT_EQ(screen.substr(screen.size() - 4), "\r\x1b[K") << "the line is cleared at the end";
-  std::string report = slurp(out);
+  std::string report = read_text(out);
   EXPECT_TRUE(std::regex_match(
       report, std::regex("Enregistrement prog.avi : termine\n[0-9]+ images, [0-9]+,[0-9]{2} s\n")))
       << report;

@@ -1,5 +1,6 @@
 // The per-process scratch folder: made with mkdtemp (unique even when a program runs many
-// times at once, as ctest does with each test case) and removed by the process that made it.
+// times at once, as ctest does with each test case) and removed by the process that made it;
+// whole-file writes and reads with stdio.
 #include "tests/support/temp_files.h"
 
 #include <cerrno>
@@ -53,6 +54,29 @@ bool write_bytes(const std::string& path, const std::vector<uint8_t>& bytes) {
   if (!f) return false;
   bool written = bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
   return std::fclose(f) == 0 && written;
+}
+
+bool read_bytes(const std::string& path, std::vector<uint8_t>* bytes) {
+  bytes->clear();
+  FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) return false;
+  uint8_t buffer[65536];
+  size_t n;
+  while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) bytes->insert(bytes->end(), buffer, buffer + n);
+  bool read = !std::ferror(f);
+  std::fclose(f);
+  return read;
+}
+
+std::vector<uint8_t> read_bytes(const std::string& path) {
+  std::vector<uint8_t> bytes;
+  read_bytes(path, &bytes);
+  return bytes;
+}
+
+std::string read_text(const std::string& path) {
+  std::vector<uint8_t> bytes = read_bytes(path);
+  return std::string(bytes.begin(), bytes.end());
 }
 
 std::string test_temp_file(const std::string& name, const std::vector<uint8_t>& bytes) {

@@ -1,6 +1,7 @@
 // The tests' scratch space: one folder per process under $TMPDIR (or /tmp), made on first use
 // and removed when the process ends, so test programs that ctest runs side by side never share
-// a file name. Leans on the standard library only, so benchmarks can use it too.
+// a file name; and whole files written and read back. Leans on the standard library only, so
+// benchmarks can use it too.
 #pragma once
 
 #include <cstdint>
@@ -16,6 +17,15 @@ std::string test_temp_path(const std::string& name);
 
 // Writes `bytes` to `path`, replacing what was there; false when it cannot.
 bool write_bytes(const std::string& path, const std::vector<uint8_t>& bytes);
+
+// The whole file's bytes into *bytes; false when it cannot be opened or read (*bytes then holds
+// what was read).
+bool read_bytes(const std::string& path, std::vector<uint8_t>* bytes);
+// The whole file's bytes; empty when it cannot be read (as for an empty file: a test that must
+// tell the two apart uses the form above).
+std::vector<uint8_t> read_bytes(const std::string& path);
+// The same as a string (the bytes as they are, no line-end translation).
+std::string read_text(const std::string& path);
 
 // Writes `bytes` to test_temp_path(name) and returns that path (a failure is told on stderr
 // and leaves the file missing or short, for the test's own load to report).

@@ -1,12 +1,13 @@
 // The per-process scratch folder: where it is made, that it is one folder for the whole
-// process, that two processes never share one, and who removes it. Fresh processes come from a
-// small probe program (TEMP_FILES_PROBE).
+// process, that two processes never share one, and who removes it; whole files read back as
+// written. Fresh processes come from a small probe program (TEMP_FILES_PROBE).
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -47,6 +48,27 @@ TEST(TempFiles, TempFileHoldsTheBytes) {
   path = test_temp_file("empty.bin", {});
   EXPECT_EQ(fs::file_size(path), 0u);
   EXPECT_FALSE(write_bytes(test_temp_path("no/such/folder.bin"), {1}));
+}
+
+TEST(TempFiles, WholeFilesReadBackAsWritten) {
+  std::vector<uint8_t> bytes(200000);  // past the reader's 64 KiB buffer, with every byte value
+  for (size_t i = 0; i < bytes.size(); i++) bytes[i] = uint8_t(i * 7 + i / 256);
+  std::string path = test_temp_file("whole.bin", bytes);
+  std::vector<uint8_t> back = {1, 2};
+  EXPECT_TRUE(read_bytes(path, &back));
+  EXPECT_TRUE(back == bytes);
+  EXPECT_TRUE(read_bytes(path) == bytes);
+  EXPECT_EQ(read_text(test_temp_file("text.txt", {'a', '\r', '\n', 0, 'b'})), std::string("a\r\n\0b", 5));
+
+  back = {1};
+  EXPECT_TRUE(read_bytes(test_temp_file("empty.bin", {}), &back)) << "an empty file is read";
+  EXPECT_TRUE(back.empty());
+  back = {1};
+  EXPECT_FALSE(read_bytes(test_temp_path("missing.bin"), &back));
+  EXPECT_TRUE(back.empty());
+  EXPECT_TRUE(read_bytes(test_temp_path("missing.bin")).empty());
+  EXPECT_EQ(read_text(test_temp_path("missing.bin")), "");
+  EXPECT_FALSE(read_bytes(test_temp_dir(), &back)) << "a folder opens but does not read";
 }
 
 TEST(TempFiles, EachProcessMakesItsOwnAndRemovesIt) {

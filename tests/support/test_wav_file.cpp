@@ -19,15 +19,6 @@ std::string tag(const std::vector<uint8_t>& b, size_t at) {
   return std::string(b.begin() + long(at), b.begin() + long(at + 4));
 }
 
-std::vector<uint8_t> read_back(const std::string& path) {
-  std::vector<uint8_t> bytes;
-  if (FILE* f = std::fopen(path.c_str(), "rb")) {
-    for (int c; (c = std::fgetc(f)) != EOF;) bytes.push_back(uint8_t(c));
-    std::fclose(f);
-  }
-  return bytes;
-}
-
 TEST(WavFile, PlainSixteenBitMonoIsTheCanonicalHeader) {
   const std::vector<uint8_t> expected = {'R',  'I',  'F', 'F', 40,   0,    0, 0, 'W',  'A',  'V',  'E',
                                          'f',  'm',  't', ' ', 16,   0,    0, 0, 1,    0,    1,    0,
@@ -101,7 +92,7 @@ TEST(WavFile, WritesTheSameBytesToAPath) {
   std::vector<uint8_t> data = pcm16({1, 2, 3});
   std::string path = test_temp_path("written.wav");
   ASSERT_TRUE(write_wav(path, shape, data));
-  EXPECT_EQ(read_back(path), wav_bytes(shape, data));
+  EXPECT_EQ(read_bytes(path), wav_bytes(shape, data));
   EXPECT_FALSE(write_wav(test_temp_path("no/such/folder.wav"), shape, data));
 }
 
