@@ -154,6 +154,13 @@ int SceneTest::count(uint8_t index, int x0, int y0, int x1, int y1) const {
   return n;
 }
 
+int SceneTest::count_range(int lo, int hi, int x0, int y0, int x1, int y1) const {
+  int n = 0;
+  for (int y = y0; y <= y1; y++)
+    for (int x = x0; x <= x1; x++) n += at(x, y) >= lo && at(x, y) <= hi;
+  return n;
+}
+
 const std::vector<SoundRecord>& SceneTest::sounds() const { return log; }
 
 std::vector<SoundRecord> SceneTest::sounds_of(const char* file, SoundCall call) const {

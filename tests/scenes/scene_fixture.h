@@ -71,6 +71,8 @@ class SceneTest : public ::testing::Test {
   Rgb entry(int index) const;     // the colour of a palette entry as shown
   // Pixels of the frame holding the index, in the rectangle x0..x1, y0..y1 (inclusive).
   int count(uint8_t index, int x0 = 0, int y0 = 0, int x1 = 319, int y1 = 199) const;
+  // The same for the indices lo..hi (inclusive).
+  int count_range(int lo, int hi, int x0 = 0, int y0 = 0, int x1 = 319, int y1 = 199) const;
 
   // Every call on the sample interface since the fixture booted, in order.
   const std::vector<SoundRecord>& sounds() const;

@@ -16,15 +16,7 @@ constexpr uint8_t CLOUD_FIRST = 16, CLOUD_LAST = 31, STARS_FIRST = 32, STARS_LAS
 constexpr uint8_t LABEL = 36, CENTRE_STAR = 37, STREAKS_FIRST = 38, STREAKS_LAST = 41;
 constexpr uint8_t SHEET_FIRST = 160, SHEET_LAST = 239;
 
-class Nous : public scenetest::SceneTest {
- protected:
-  int count_range(int lo, int hi, int x0 = 0, int y0 = 0, int x1 = 319, int y1 = 199) const {
-    int n = 0;
-    for (int y = y0; y <= y1; y++)
-      for (int x = x0; x <= x1; x++) n += at(x, y) >= lo && at(x, y) <= hi;
-    return n;
-  }
-};
+using Nous = scenetest::SceneTest;
 
 }  // namespace
 

@@ -20,12 +20,6 @@ constexpr uint8_t COUNTER = 38;
 
 class Atoms : public scenetest::SceneTest {
  protected:
-  int count_range(int lo, int hi, int x0 = 0, int y0 = 0, int x1 = 319, int y1 = 199) const {
-    int n = 0;
-    for (int y = y0; y <= y1; y++)
-      for (int x = x0; x <= x1; x++) n += at(x, y) >= lo && at(x, y) <= hi;
-    return n;
-  }
   // The rightmost column holding the colour in rows y0..y1, -1 when none.
   int rightmost(uint8_t colour, int y0, int y1) const {
     int right = -1;

@@ -51,12 +51,6 @@ class Scene12 : public scenetest::SceneTest {
     if (c.n) c.x /= c.n, c.y /= c.n;
     return c;
   }
-  int count_range(int lo, int hi, int y0 = 0, int y1 = 199) const {
-    int n = 0;
-    for (int y = y0; y <= y1; y++)
-      for (int x = 0; x < 320; x++) n += at(x, y) >= lo && at(x, y) <= hi;
-    return n;
-  }
   // A kept picture of our own in a slot: its frame and the palette it was shown with.
   static void keep(int slot, const std::vector<uint8_t>& frame, const uint8_t* colours) {
     std::memcpy(back_buffer, frame.data(), SCREEN_BYTES);

@@ -310,11 +310,7 @@ TEST_F(SolarMap, StreaksDistanceLineAndSnapshotFollowTheTimeline) {
     const uint32_t e = elapsed();
     pass();
     if (e == 0 || e % 2) continue;
-    int streaks = 0, shadow = 0;
-    for (int i = 0; i < 64000; i++) {
-      streaks += frame()[i] >= 48 && frame()[i] <= 51;
-      shadow += frame()[i] == 241;
-    }
+    const int streaks = count_range(48, 51), shadow = count(241);
     if (streaks) streak_frames.push_back(e);
     if (shadow) label_frames.push_back(e);
     if (e == 816) {

@@ -299,9 +299,7 @@ TEST_F(SunScene, WithoutItsDataTheSunIsBlackAndTheRestPlaysOn) {
   EXPECT_GT(arches, 100);
   run_to(1400);
   EXPECT_GT(count(20), 1500) << "the probe";
-  int symbols = 0;
-  for (int i = 0; i < SCREEN_BYTES; i++) symbols += in(frame()[i], 16, 19);
-  EXPECT_GT(symbols, 50) << "the symbols";
+  EXPECT_GT(count_range(16, 19), 50) << "the symbols";
   run_through_end();
   EXPECT_NE(scene(), 5);
   EXPECT_TRUE(sounds_of("audios\\gronde.wav", SOUND_CALL_PLAY_EX).empty());

@@ -31,13 +31,6 @@ int utf8_characters(const char* s) {
   return n;
 }
 
-int count_in(const uint8_t* frame, int lo, int hi, int x0 = 0, int y0 = 0, int x1 = 319, int y1 = 199) {
-  int n = 0;
-  for (int y = y0; y <= y1; y++)
-    for (int x = x0; x <= x1; x++) n += frame[y * 320 + x] >= lo && frame[y * 320 + x] <= hi;
-  return n;
-}
-
 }  // namespace
 
 TEST(RainCaption, OneSentenceOf77CharactersIn81BytesOnTheThirdLine) {
@@ -105,10 +98,10 @@ TEST_F(Rain, CrackWalksAndTheGroundTexture) {
   for (uint32_t salt = 0; salt < 40 && !branched; salt++) {
     clear_screen(0);
     draw_crack(0, 0, 160, 100, 0, 20, 0, salt);
-    int a = 64000 - count_in(back_buffer, 0, 0);
+    int a = int(64000 - std::count(back_buffer, back_buffer + 64000, 0));
     clear_screen(0);
     draw_crack(0, 0, 160, 100, 0, 20, 1, salt);
-    int b = 64000 - count_in(back_buffer, 0, 0);
+    int b = int(64000 - std::count(back_buffer, back_buffer + 64000, 0));
     if (b > a) branched = b;
   }
   EXPECT_GT(branched, plain) << "some walk branches with depth 1";
@@ -209,8 +202,8 @@ TEST_F(Rain, TheRainHalfAndItsSubtitle) {
   EXPECT_GT(count(22), 40000) << "the dark sky";
   EXPECT_GT(count(16, 0, 189, 319, 189), 250) << "the horizon";
   EXPECT_GT(count(17, 120, 60, 200, 188), 3000) << "the standing probe";
-  EXPECT_GT(count_in(frame(), 18, 21), 100) << "rain streaks";
-  EXPECT_GT(count_in(frame(), 160, 239), 100) << "drops and splashes";
+  EXPECT_GT(count_range(18, 21), 100) << "rain streaks";
+  EXPECT_GT(count_range(160, 239), 100) << "drops and splashes";
   EXPECT_EQ(count(240) + count(241), 0) << "no caption yet";
   EXPECT_EQ(entry(22), (Rgb{3, 5, 9}));
 
@@ -235,7 +228,7 @@ TEST_F(Rain, TheCutToTheGroundThroughBlack) {
   EXPECT_EQ(entry(16), (Rgb{40 * 25 >> 8, 46 * 25 >> 8, 56 * 25 >> 8}));
   EXPECT_EQ(entry(247), (Rgb{63, 63, 63})) << "interface colours keep the fade level alone";
   run_to(CUT + 1);
-  EXPECT_EQ(count_in(frame(), 64, 81), 64000) << "the ground fills the screen";
+  EXPECT_EQ(count_range(64, 81), 64000) << "the ground fills the screen";
   EXPECT_EQ(entry(79), (Rgb{52 * 25 >> 8, 36 * 25 >> 8, 18 * 25 >> 8})) << "coming back at level 25";
   run_to(CUT + 11);
   EXPECT_EQ(entry(64), (Rgb{22, 12, 4}));
@@ -250,7 +243,7 @@ TEST_F(Rain, TheCutToTheGroundThroughBlack) {
   ASSERT_EQ(elapsed(), CUT + 1);
   for (int y = 0; y < 200; y++)
     for (int x = 0; x < 320; x++) ASSERT_EQ(shown(x, y), (Rgb{0, 0, 0})) << x << "," << y;
-  EXPECT_EQ(count_in(frame(), 64, 81), 64000) << "the ground, drawn at level 0";
+  EXPECT_EQ(count_range(64, 81), 64000) << "the ground, drawn at level 0";
 }
 
 TEST_F(Rain, TheCameraMeetsItsKeysAndTheProbeRises) {
@@ -304,11 +297,11 @@ TEST_F(Rain, WithoutItsDataItStillRainsAndCracks) {
   start_scene(7);
   run_to(300);
   EXPECT_FALSE(scene7.sheet_loaded);
-  EXPECT_EQ(count_in(frame(), 160, 239), 0) << "no drops without the sheet";
-  EXPECT_GT(count_in(frame(), 18, 21), 100) << "the streaks still fly";
+  EXPECT_EQ(count_range(160, 239), 0) << "no drops without the sheet";
+  EXPECT_GT(count_range(18, 21), 100) << "the streaks still fly";
   EXPECT_GT(count(17), 3000) << "the probe still stands";
   run_to(1300);
-  EXPECT_EQ(count_in(frame(), 64, 81), 64000) << "the ground is drawn, not loaded";
+  EXPECT_EQ(count_range(64, 81), 64000) << "the ground is drawn, not loaded";
   run_through_end();
   EXPECT_FALSE(scene_driver_states[6].started) << "the scene played to its end";
   for (const char* f : {"audios\\vent.wav", "audios\\goutte.wav", "audios\\craque.wav"}) {

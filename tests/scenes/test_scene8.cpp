@@ -20,13 +20,7 @@ constexpr uint8_t SUN_CORE = 28, SUN_EDGE = 30, PROBE_FILL = 31, PROBE_LINE = 32
 
 class Heliosphere : public scenetest::SceneTest {
  protected:
-  // Pixels of colours lo..hi in the rectangle.
-  int count_range(uint8_t lo, uint8_t hi, int x0 = 0, int y0 = 0, int x1 = 319, int y1 = 199) const {
-    int n = 0;
-    for (int c = lo; c <= hi; c++) n += count(uint8_t(c), x0, y0, x1, y1);
-    return n;
-  }
-  // The same on the back buffer, for drawers called directly.
+  // Pixels of colours lo..hi on the back buffer, for drawers called directly.
   static int drawn(uint8_t lo, uint8_t hi) {
     int n = 0;
     for (int i = 0; i < SCREEN_BYTES; i++) n += back_buffer[i] >= lo && back_buffer[i] <= hi;

@@ -262,10 +262,7 @@ TEST_F(VoyageMap, PanelDimsTheMapAndTypesTheFirstTwoLines) {
   EXPECT_GT(count(242, 30, 141, 300, 158), 40) << "the typed text";
   EXPECT_EQ(count(244, 14, 141, 300, 190), 48) << "the cursor block, 6 x 8, while the line types";
   // Outside the panel no dimmed colour.
-  int outside = 0;
-  for (int y = 11; y < 137; y++)
-    for (int x = 0; x < 320; x++) outside += at(x, y) >= 40 && at(x, y) < 160;
-  EXPECT_EQ(outside, 0);
+  EXPECT_EQ(count_range(40, 159, 0, 11, 319, 136), 0);
 
   run_to(690);  // the last frame of the second line
   EXPECT_GT(count(243, 14, 141, 300, 190), 40) << "the first line, done";
