@@ -32,6 +32,13 @@ struct SoundRecord {
 
 using Rgb = std::array<int, 3>;  // 6-bit DAC components as shown
 
+// One fade on the sample interface: at elapsed, to volume over ms.
+struct Fade {
+  uint32_t elapsed;
+  int volume;
+  uint32_t ms;
+};
+
 // The elapsed ticks of the calls, in order.
 std::vector<uint32_t> ticks_of(const std::vector<SoundRecord>& records);
 
@@ -79,12 +86,6 @@ class SceneTest : public ::testing::Test {
   // The calls of one kind on the samples of one file (its DOS name, e.g. "audios\\vent.wav").
   std::vector<SoundRecord> sounds_of(const char* file, SoundCall call) const;
   void clear_sounds();
-  // One fade on the sample interface: at elapsed, to volume over ms.
-  struct Fade {
-    uint32_t elapsed;
-    int volume;
-    uint32_t ms;
-  };
   // The course of a looped ambience: one silent looping start (LOOP | NOSTEAL, volume 0, played)
   // at elapsed start, then exactly these fades, in order.
   void expect_loop_course(const char* file, uint32_t start, const std::vector<Fade>& fades) const;

@@ -1,5 +1,5 @@
-// The termination shock: the front's course, the word texture's shading, the sound cues on the
-// scene's clock (wind, impact, the eight key clicks, the wind's fade-out), what the frame holds
+// The termination shock: the front's course, the word texture's shading, the key clicks when
+// frames are dropped (the scene's sound cues are in the scene table's tests), what the frame holds
 // at its characteristic moments (the front, the flash, the shaken and the settled word, the
 // cooling colours, the typed word and its cursor), the snapshot and the scene without its data.
 #include "scenes/scene1.h"
@@ -125,46 +125,6 @@ TEST(ShadeWordRows, LeavesAWordWithoutLetterRowsToGradeUnchanged) {
   EXPECT_EQ(pixels[8 * 160 + 30], 48 + 15 * 3 / 15);
   EXPECT_EQ(pixels[20 * 160 + 30], 63);
   scene1.word_texture = Texture{};
-}
-
-TEST_F(Shock, SoundCuesFallOnTheirTicks) {
-  start_scene(1);
-  run_through_end();
-  // t_ms = elapsed * 1000 / 70: 1000 ms at tick 70, 7500 at 525, 9300 at 651, 12500 at 875.
-  auto wind_plays = sounds_of("audios\\vent.wav", SOUND_CALL_PLAY_EX);
-  ASSERT_EQ(wind_plays.size(), 1u);
-  EXPECT_EQ(wind_plays[0].elapsed, 70u);
-  EXPECT_EQ(wind_plays[0].flags, SOUND_FLAG_LOOP | SOUND_FLAG_NOSTEAL);
-  EXPECT_EQ(wind_plays[0].volume, 0);
-  EXPECT_EQ(wind_plays[0].result, SOUND_OK);
-
-  struct Fade {
-    uint32_t elapsed;
-    int volume;
-    uint32_t ms;
-  };
-  const Fade fades[] = {{70, 200, 2500}, {525, 110, 1500}, {875, 0, 2400}};
-  auto wind_fades = sounds_of("audios\\vent.wav", SOUND_CALL_FADE);
-  ASSERT_EQ(wind_fades.size(), 3u);
-  for (size_t i = 0; i < 3; i++) {
-    EXPECT_EQ(wind_fades[i].elapsed, fades[i].elapsed) << i;
-    EXPECT_EQ(wind_fades[i].volume, fades[i].volume) << i;
-    EXPECT_EQ(wind_fades[i].ms, fades[i].ms) << i;
-  }
-
-  auto impacts = sounds_of("audios\\choc.wav", SOUND_CALL_PLAY);
-  ASSERT_EQ(impacts.size(), 1u);
-  EXPECT_EQ(impacts[0].elapsed, 525u);
-  EXPECT_EQ(impacts[0].result, SOUND_OK);
-  EXPECT_TRUE(sounds_of("audios\\choc.wav", SOUND_CALL_PLAY_EX).empty()) << "the impact is at full volume";
-
-  // One click per letter of "TERMINAL", a letter every 1000/7 ms from 9300 ms.
-  const std::vector<uint32_t> clicks = {651, 662, 672, 682, 692, 702, 712, 721};
-  EXPECT_EQ(ticks_of(sounds_of("audios\\touche.wav", SOUND_CALL_PLAY)), clicks);
-
-  EXPECT_EQ(sounds_of("audios\\vent.wav", SOUND_CALL_STOP).size(), 1u);
-  EXPECT_EQ(sounds_of("audios\\vent.wav", SOUND_CALL_FREE).size(), 1u);
-  EXPECT_EQ(sounds_of("audios\\choc.wav", SOUND_CALL_FREE).size(), 1u);
 }
 
 TEST_F(Shock, LettersClickOncePerNewCountWhenFramesAreDropped) {

@@ -1,5 +1,5 @@
 // Flatline and rewind: the poem's lengths and the parts they time, the heartbeat's heights, the
-// impact's flash and shaken zoom, the sound cues, the monitor trace, the rising copy and the
+// impact's flash and shaken zoom, the monitor trace, the rising copy and the
 // glow, the snapshot of the glowing probe, and the rewind through the kept pictures (in order,
 // torn and speckled, noise where nothing was kept, the first picture standing clean at the end).
 #include "scenes/scene12.h"
@@ -143,42 +143,8 @@ TEST_F(Scene12, PartsBeginWhereTheCaptionLinesDo) {
   EXPECT_EQ(entry(38), (Rgb{63, 60, 36}));
   run_to(1376);
   EXPECT_EQ(entry(35), (Rgb{14, 50, 24}));
-  EXPECT_TRUE(sounds_of("audios\\rembob.wav", SOUND_CALL_PLAY_EX).empty());
   run_to(1378);
   EXPECT_EQ(entry(35), (Rgb{17, 44, 25})) << "1378: the rewind's greyed colours, part 4";
-  auto rewind = sounds_of("audios\\rembob.wav", SOUND_CALL_PLAY_EX);
-  ASSERT_EQ(rewind.size(), 1u);
-  EXPECT_EQ(rewind[0].elapsed, 1378u);
-}
-
-TEST_F(Scene12, SoundCuesComeOnTheirTicksAndTheFlatlineNeverPlays) {
-  start_scene(12);
-  run_through_end();
-  expect_loop_course("audios\\vent.wav", 2, {{2, 200, 1500}, {480, 0, 1200}});
-
-  auto impact = sounds_of("audios\\choc.wav", SOUND_CALL_PLAY);
-  ASSERT_EQ(impact.size(), 1u);
-  EXPECT_EQ(impact[0].elapsed, 480u) << "the first frame 8 ticks or less before part 1";
-  EXPECT_EQ(impact[0].result, SOUND_OK);
-
-  // Spikes at u = 10, 67, 142 and 235 into the monitor's part (from elapsed 487), on the
-  // first frame drawn at or after each; beats 4 and 5 would fall after the part's end.
-  auto beeps = sounds_of("audios\\bip.wav", SOUND_CALL_PLAY);
-  std::vector<uint32_t> at;
-  for (const auto& b : beeps) {
-    at.push_back(b.elapsed);
-    EXPECT_EQ(b.result, SOUND_OK);
-  }
-  EXPECT_EQ(at, (std::vector<uint32_t>{498, 554, 630, 722}));
-
-  EXPECT_EQ(sounds_of("audios\\plat.wav", SOUND_CALL_LOAD).size(), 1u);
-  EXPECT_TRUE(sounds_of("audios\\plat.wav", SOUND_CALL_PLAY).empty()) << "the monitor's part ends first";
-
-  auto rewind = sounds_of("audios\\rembob.wav", SOUND_CALL_PLAY_EX);
-  ASSERT_EQ(rewind.size(), 1u);
-  EXPECT_EQ(rewind[0].flags, 0);
-  EXPECT_EQ(rewind[0].volume, 256);
-  EXPECT_EQ(rewind[0].result, SOUND_OK);
 }
 
 TEST_F(Scene12, ImpactFlashesWhiteAndShakesAZoomedCopyOfTheFrame) {

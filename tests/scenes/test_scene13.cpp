@@ -1,5 +1,5 @@
 // The credits: the build date's text, the rainbow, the pages' timing and brightness, the
-// breath cue, and where the letters land in the frame.
+// breath once when frames are dropped, and where the letters land in the frame.
 #include "scenes/scene13.h"
 
 #include <array>
@@ -57,18 +57,6 @@ TEST(CreditsPage, PagesAndBrightness) {
     EXPECT_EQ(page, c.page) << c.elapsed;
     EXPECT_EQ(brightness, c.brightness) << c.elapsed;
   }
-}
-
-TEST_F(Credits, BreathPlaysOnceOnTheFirstFrameFrom600ms) {
-  start_scene(13);
-  run_through_end();
-  auto plays = sounds_of("audios\\souffle.wav", SOUND_CALL_PLAY_EX);
-  ASSERT_EQ(plays.size(), 1u) << "one breath";
-  EXPECT_EQ(plays[0].elapsed, 42u) << "the first frame at or after 600 ms";
-  EXPECT_EQ(plays[0].volume, 150);
-  EXPECT_EQ(plays[0].flags, 0) << "one shot, not looping";
-  EXPECT_EQ(plays[0].result, SOUND_OK);
-  EXPECT_EQ(sounds_of("audios\\souffle.wav", SOUND_CALL_FREE).size(), 1u);
 }
 
 TEST_F(Credits, BreathStartsOnlyOnceEvenWhenFramesAreDropped) {

@@ -1,5 +1,5 @@
 // The solar-system map: the comets' Kepler orbits against an independent solution, the
-// timeline the blank caption gives (camera keys, perihelia, chime), the sounds, the map and
+// timeline the blank caption gives (camera keys, perihelia, chime), the map and
 // its overlays in the frame at the camera keys, the shooting stars, the distance line and its
 // label, the follow of the fifth comet, the snapshot, and the scene without its data.
 #include "scenes/scene3.h"
@@ -153,19 +153,6 @@ TEST_F(SolarMap, TimelineTimesTheKeysAndThePerihelia) {
   }
   EXPECT_DOUBLE_EQ(scene3.comets[4].omega, 3.2);
   EXPECT_DOUBLE_EQ(scene3.comets[3].omega, 0.65 + 3.9);
-}
-
-TEST_F(SolarMap, AmbienceLoopsAndTheChimeRingsBeforeTheFirstPerihelion) {
-  start_scene(3);
-  run_through_end();
-  expect_loop_course("audios\\espace.wav", 2, {{2, 220, 2500}, {2230, 0, 1700}});
-
-  auto chimes = sounds_of("audios\\cristal.wav", SOUND_CALL_PLAY);
-  ASSERT_EQ(chimes.size(), 1u);
-  EXPECT_EQ(chimes[0].elapsed, 332u) << "the first frame from 4.742 s, 0.3 s before the passage";
-  EXPECT_EQ(chimes[0].result, SOUND_OK);
-  EXPECT_EQ(sounds_of("audios\\espace.wav", SOUND_CALL_FREE).size(), 1u);
-  EXPECT_EQ(sounds_of("audios\\cristal.wav", SOUND_CALL_FREE).size(), 1u);
 }
 
 TEST_F(SolarMap, FirstKeyShowsMoiAndTheGlowingSun) {

@@ -1,7 +1,7 @@
 // The Sun: the picture through the camera against the picture file, its bands turning and its
 // ramp brightening against the palette file, the flame arches on the rim, the symbol burst,
-// the rising probe and its rim glow, the rumble and the breath, the timeline and the snapshot,
-// and the scene without its data.
+// the rising probe and its rim glow, the timeline and the snapshot, and the scene without its
+// data.
 #include "scenes/scene5.h"
 
 #include <cmath>
@@ -117,23 +117,6 @@ TEST_F(SunScene, TimelineTimesTheKeysAndTheSnapshot) {
   run_to(1600);
   ASSERT_TRUE(snapshot(4, &saved, &saved_palette));
   EXPECT_EQ(std::memcmp(saved, at1432.data(), SCREEN_BYTES), 0) << "saved once";
-}
-
-TEST_F(SunScene, RumbleLoopsUnderTheSceneAndTheBreathComesWithTheSixthLine) {
-  start_scene(5);
-  run_through_end();
-  expect_loop_course("audios\\gronde.wav", 2, {{2, 230, 2500}, {1968, 0, 2000}});
-
-  auto breaths = sounds_of("audios\\souffle.wav", SOUND_CALL_PLAY);
-  ASSERT_EQ(breaths.size(), 1u);
-  EXPECT_EQ(breaths[0].scene, 5);
-  EXPECT_EQ(breaths[0].elapsed, 1682u) << "the first frame of the sixth line (1681)";
-  EXPECT_EQ(breaths[0].result, SOUND_OK);
-  EXPECT_TRUE(sounds_of("audios\\souffle.wav", SOUND_CALL_PLAY_EX).empty());
-  for (const char* file : {"audios\\gronde.wav", "audios\\souffle.wav"}) {
-    EXPECT_EQ(sounds_of(file, SOUND_CALL_STOP).size(), 1u) << file;
-    EXPECT_EQ(sounds_of(file, SOUND_CALL_FREE).size(), 1u) << file;
-  }
 }
 
 // Texels of the picture file land where the camera projects them, turned and zoomed; beyond

@@ -1,7 +1,7 @@
 // The voyage map: the probe's schedule and distance, the dimming of the panel, the caption's
-// lines and their timing, the status bar's text, the sounds (ambience, beeps, impact, key
-// clicks), the panel and the crossing lines in the frame, the follow camera, the snapshot, and
-// the scene without its data.
+// lines and their timing, the status bar's text, the key clicks while the caption types, the
+// impact once when frames are dropped, the panel and the crossing lines in the frame, the
+// follow camera, the snapshot, and the scene without its data.
 #include "scenes/scene9.h"
 
 #include <cstdlib>
@@ -187,25 +187,11 @@ TEST_F(VoyageMap, DimTableMapsOntoTheDimmedCopiesOnce) {
   EXPECT_EQ(back_buffer[199 * 320 + 319], scene9.dim_table[before[199 * 320 + 319]]);
 }
 
-TEST_F(VoyageMap, SoundsAmbienceBeepsImpactAndClicks) {
+// Key clicks while the caption types, in the panel and after it is hidden (the scene's other
+// sounds are in the scene table's tests).
+TEST_F(VoyageMap, KeyClicksWhileTheCaptionTypes) {
   start_scene(9);
   run_through_end();
-  expect_loop_course("audios\\espace.wav", 2, {{2, 150, 2500}, {2078, 0, 2000}});
-
-  // A beep on the first frame more than 230 ticks after the last: from 231 on, every 232.
-  std::vector<uint32_t> beeps, expected;
-  for (const auto& r : sounds_of("audios\\sonde.wav", SOUND_CALL_PLAY)) beeps.push_back(r.elapsed);
-  for (uint32_t e = 232; e < 2217; e += 232) expected.push_back(e);
-  EXPECT_EQ(beeps, expected);
-
-  auto impacts = sounds_of("audios\\choc.wav", SOUND_CALL_PLAY_EX);
-  ASSERT_EQ(impacts.size(), 1u);
-  EXPECT_EQ(impacts[0].elapsed, 1674u) << "at 94 UA";
-  EXPECT_EQ(impacts[0].flags, 0);
-  EXPECT_EQ(impacts[0].volume, 110);
-  EXPECT_EQ(impacts[0].result, SOUND_OK);
-
-  // Key clicks while the caption types, in the panel and after it is hidden.
   auto clicks = sounds_of("audios\\touche.wav", SOUND_CALL_PLAY);
   ASSERT_FALSE(clicks.empty());
   int in_panel = 0, hidden = 0;
@@ -216,8 +202,6 @@ TEST_F(VoyageMap, SoundsAmbienceBeepsImpactAndClicks) {
   }
   EXPECT_GT(in_panel, 10);
   EXPECT_GT(hidden, 10) << "the hidden lines still click";
-  for (const char* f : {"audios\\espace.wav", "audios\\sonde.wav", "audios\\choc.wav"})
-    EXPECT_EQ(sounds_of(f, SOUND_CALL_FREE).size(), 1u) << f;
 }
 
 TEST_F(VoyageMap, StatusBarCountsDistanceAndDelay) {

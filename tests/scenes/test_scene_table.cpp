@@ -2,11 +2,17 @@
 // scene's elapsed time (a second visit and a run that fell behind draw the same frame); the end
 // step leaves no voice playing and nothing allocated; scenes 1 to 12 save their snapshot slot;
 // the interface colours 240..255 are only ever the fixed table at the frame's fade (or what
-// the screen showed before the scene set a palette).
+// the screen showed before the scene set a palette). And the scenes' sound cues as one table of
+// (scene, file, call, ticks) rows with their looped ambiences, checked on one whole run of each
+// scene.
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "audio/samples.h"
+#include "audio/voice.h"
 #include "core/present.h"
 #include "scenes/scene_services.h"
 #include "show/sequencer.h"
@@ -171,4 +177,152 @@ TEST_P(EveryScene, FramesFollowElapsedTimeOnly) {
 INSTANTIATE_TEST_SUITE_P(Scenes, EveryScene, ::testing::ValuesIn(rows),
                          [](const ::testing::TestParamInfo<SceneRow>& info) {
                            return "Scene" + std::to_string(info.param.scene);
+                         });
+
+namespace {
+
+// Stands for the elapsed tick of the scene's end step in a row's ticks.
+constexpr uint32_t END_STEP = UINT32_MAX;
+
+// The calls of one kind on one file's samples in a whole run of the scene (from its begin step
+// through its end step), by the elapsed ticks they came at: none when the call is never made.
+// Every play of the row has the row's flags and volume and succeeds; every load gives an id.
+struct Cue {
+  int scene;
+  const char* file;
+  SoundCall call;
+  std::vector<uint32_t> ticks;
+  int flags = 0;
+  int volume = VOLUME_UNITY;
+};
+
+const Cue cues[] = {
+    // t_ms = elapsed * 1000 / 70: the impact as the front settles, at 7500 ms.
+    {1, "audios\\choc.wav", SOUND_CALL_PLAY, {525}},
+    {1, "audios\\choc.wav", SOUND_CALL_PLAY_EX, {}},  // the impact is at full volume
+    // One click per letter of "TERMINAL", a letter every 1000/7 ms from 9300 ms.
+    {1, "audios\\touche.wav", SOUND_CALL_PLAY, {651, 662, 672, 682, 692, 702, 712, 721}},
+    {1, "audios\\vent.wav", SOUND_CALL_STOP, {END_STEP}},
+    {1, "audios\\vent.wav", SOUND_CALL_FREE, {END_STEP}},
+    {1, "audios\\choc.wav", SOUND_CALL_FREE, {END_STEP}},
+    // The chime on the first frame from 4.742 s, 0.3 s before the first perihelion passage.
+    {3, "audios\\cristal.wav", SOUND_CALL_PLAY, {332}},
+    {3, "audios\\espace.wav", SOUND_CALL_FREE, {END_STEP}},
+    {3, "audios\\cristal.wav", SOUND_CALL_FREE, {END_STEP}},
+    // The breath on the first frame of the sixth line (1681), at full volume.
+    {5, "audios\\souffle.wav", SOUND_CALL_PLAY, {1682}},
+    {5, "audios\\souffle.wav", SOUND_CALL_PLAY_EX, {}},
+    {5, "audios\\gronde.wav", SOUND_CALL_STOP, {END_STEP}},
+    {5, "audios\\gronde.wav", SOUND_CALL_FREE, {END_STEP}},
+    {5, "audios\\souffle.wav", SOUND_CALL_STOP, {END_STEP}},
+    {5, "audios\\souffle.wav", SOUND_CALL_FREE, {END_STEP}},
+    // A beep on the first frame more than 230 ticks after the last: from 231 on, every 232.
+    {9, "audios\\sonde.wav", SOUND_CALL_PLAY, {232, 464, 696, 928, 1160, 1392, 1624, 1856, 2088}},
+    {9, "audios\\choc.wav", SOUND_CALL_PLAY_EX, {1674}, 0, 110},  // the impact at 94 UA
+    {9, "audios\\espace.wav", SOUND_CALL_FREE, {END_STEP}},
+    {9, "audios\\sonde.wav", SOUND_CALL_FREE, {END_STEP}},
+    {9, "audios\\choc.wav", SOUND_CALL_FREE, {END_STEP}},
+    // The impact on the first frame 8 ticks or less before part 1.
+    {12, "audios\\choc.wav", SOUND_CALL_PLAY, {480}},
+    // Spikes at u = 10, 67, 142 and 235 into the monitor's part (from elapsed 487), on the first
+    // frame drawn at or after each; beats 4 and 5 would fall after the part's end.
+    {12, "audios\\bip.wav", SOUND_CALL_PLAY, {498, 554, 630, 722}},
+    {12, "audios\\plat.wav", SOUND_CALL_LOAD, {0}},
+    {12, "audios\\plat.wav", SOUND_CALL_PLAY, {}},  // the monitor's part ends first
+    // The rewind with part 4, at 1378.
+    {12, "audios\\rembob.wav", SOUND_CALL_PLAY_EX, {1378}, 0, 256},
+    // One breath, not looping, on the first frame at or after 600 ms.
+    {13, "audios\\souffle.wav", SOUND_CALL_PLAY_EX, {42}, 0, 150},
+    {13, "audios\\souffle.wav", SOUND_CALL_FREE, {END_STEP}},
+};
+
+// A looped ambience: its silent looping start and then exactly these fades (expect_loop_course).
+struct Loop {
+  int scene;
+  const char* file;
+  uint32_t start;
+  std::vector<scenetest::Fade> fades;
+};
+
+const Loop loops[] = {
+    // The wind comes in with the picture at 1000 ms, drops with the impact, fades out from 12500.
+    {1, "audios\\vent.wav", 70, {{70, 200, 2500}, {525, 110, 1500}, {875, 0, 2400}}},
+    {3, "audios\\espace.wav", 2, {{2, 220, 2500}, {2230, 0, 1700}}},
+    {5, "audios\\gronde.wav", 2, {{2, 230, 2500}, {1968, 0, 2000}}},
+    {9, "audios\\espace.wav", 2, {{2, 150, 2500}, {2078, 0, 2000}}},
+    {12, "audios\\vent.wav", 2, {{2, 200, 1500}, {480, 0, 1200}}},
+};
+
+// The scenes the two tables speak of, each once, in order.
+std::vector<int> scenes_with_sounds() {
+  std::vector<int> out;
+  for (const Cue& c : cues) out.push_back(c.scene);
+  for (const Loop& l : loops) out.push_back(l.scene);
+  std::sort(out.begin(), out.end());
+  out.erase(std::unique(out.begin(), out.end()), out.end());
+  return out;
+}
+
+const char* call_name(SoundCall call) {
+  switch (call) {
+    case SOUND_CALL_LOAD:
+      return "load";
+    case SOUND_CALL_PLAY:
+      return "play";
+    case SOUND_CALL_PLAY_EX:
+      return "play_ex";
+    case SOUND_CALL_STOP:
+      return "stop";
+    case SOUND_CALL_VOLUME:
+      return "volume";
+    case SOUND_CALL_FADE:
+      return "fade";
+    case SOUND_CALL_STOP_ALL:
+      return "stop_all";
+    case SOUND_CALL_FREE:
+      return "free";
+  }
+  return "?";
+}
+
+class SceneSounds : public scenetest::SceneTest, public ::testing::WithParamInterface<int> {};
+
+}  // namespace
+
+TEST_P(SceneSounds, CallsFallOnTheirTicks) {
+  const int n = GetParam();
+  start_scene(n);
+  uint32_t end_step;
+  do {
+    end_step = elapsed();
+    if (!pass()) break;
+  } while (scene_driver_states[n - 1].started);
+  ASSERT_FALSE(scene_driver_states[n - 1].started) << "the scene did not end";
+
+  for (const Cue& c : cues) {
+    if (c.scene != n) continue;
+    SCOPED_TRACE(std::string(c.file) + " " + call_name(c.call));
+    std::vector<uint32_t> ticks = c.ticks;
+    for (uint32_t& t : ticks)
+      if (t == END_STEP) t = end_step;
+    const std::vector<scenetest::SoundRecord> calls = sounds_of(c.file, c.call);
+    EXPECT_EQ(scenetest::ticks_of(calls), ticks);
+    for (const scenetest::SoundRecord& r : calls) {
+      EXPECT_EQ(r.scene, n) << "at " << r.elapsed;
+      if (c.call == SOUND_CALL_LOAD) {
+        EXPECT_GE(r.result, 0) << "at " << r.elapsed;
+      }
+      if (c.call != SOUND_CALL_PLAY && c.call != SOUND_CALL_PLAY_EX) continue;
+      EXPECT_EQ(r.result, SOUND_OK) << "at " << r.elapsed;
+      EXPECT_EQ(r.flags, c.flags) << "at " << r.elapsed;
+      EXPECT_EQ(r.volume, c.volume) << "at " << r.elapsed;
+    }
+  }
+  for (const Loop& l : loops)
+    if (l.scene == n) expect_loop_course(l.file, l.start, l.fades);
+}
+
+INSTANTIATE_TEST_SUITE_P(Scenes, SceneSounds, ::testing::ValuesIn(scenes_with_sounds()),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                           return "Scene" + std::to_string(info.param);
                          });
