@@ -11,6 +11,7 @@
 #include "gfx/caption.h"
 #include "gfx/font.h"
 #include "gfx/palette.h"
+#include "tests/gfx/gfx_fixture.h"
 
 namespace {
 
@@ -18,15 +19,11 @@ constexpr uint8_t BG = 5;
 int clicks;
 void count_click() { clicks++; }
 
-class Captions : public ::testing::Test {
+class Captions : public GfxTest {
  protected:
+  Captions() : GfxTest({.background = BG, .fonts = true}) {}
   void SetUp() override {
-    if (!back_buffer) {
-      ASSERT_EQ(alloc_back_buffer(), 1);
-    }
-    std::memset(back_buffer, BG, SCREEN_BYTES);
-    if (!text_style_small.font) font_load_small();
-    if (!text_style_medium.font) font_load_medium();
+    GfxTest::SetUp();
     saved_sample = key_click_sample;
     show_install_hooks();  // the show's click hooks, with the click itself counted here
     caption_key_click = count_click;
@@ -35,13 +32,7 @@ class Captions : public ::testing::Test {
   void TearDown() override {
     key_click_sample = saved_sample;
     caption_key_click = play_key_click;
-  }
-  static uint8_t at(int x, int y) { return back_buffer[y * SCREEN_WIDTH + x]; }
-  static int count(uint8_t colour, int y0 = 0, int y1 = SCREEN_HEIGHT - 1) {
-    int n = 0;
-    for (int y = y0; y <= y1; y++)
-      for (int x = 0; x < SCREEN_WIDTH; x++) n += at(x, y) == colour;
-    return n;
+    GfxTest::TearDown();
   }
   static int glyph_pixels(const TextStyle& style, char c) {
     const Font* f = style.font;

@@ -3,6 +3,7 @@
 // another row. The buffer starts filled with a background colour so that colour 0 draws show.
 #include "core/present.h"
 #include "gfx/draw.h"
+#include "tests/gfx/gfx_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -15,20 +16,10 @@ namespace {
 constexpr uint8_t BG = 7;
 constexpr uint8_t INK = 200;
 
-class Draw : public ::testing::Test {
+class Draw : public GfxTest {
  protected:
-  void SetUp() override {
-    ASSERT_EQ(alloc_back_buffer(), 1);
-    std::memset(back_buffer, BG, SCREEN_BYTES);
-  }
-  void TearDown() override { free_back_buffer(); }
+  Draw() : GfxTest({.background = BG}) {}
 
-  static uint8_t at(int x, int y) { return back_buffer[y * SCREEN_WIDTH + x]; }
-  static int count(uint8_t colour) {
-    int n = 0;
-    for (int i = 0; i < SCREEN_BYTES; i++) n += back_buffer[i] == colour;
-    return n;
-  }
   // Inked columns of row y as [first, last], or {-1, -1} when none.
   static std::pair<int, int> row_extent(int y) {
     int first = -1, last = -1;

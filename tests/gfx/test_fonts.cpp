@@ -14,6 +14,7 @@
 #include "gfx/font.h"
 #include "gfx/font_glyphs.h"
 #include "platform/pc.h"
+#include "tests/gfx/gfx_fixture.h"
 #include "tests/support/temp_files.h"
 
 namespace {
@@ -21,23 +22,9 @@ namespace {
 constexpr uint8_t BG = 3;
 constexpr uint8_t INK = 77;
 
-class Fonts : public ::testing::Test {
+class Fonts : public GfxTest {
  protected:
-  void SetUp() override {
-    if (!back_buffer) {
-      ASSERT_EQ(alloc_back_buffer(), 1);
-    }
-    std::memset(back_buffer, BG, SCREEN_BYTES);
-    if (!text_style_small.font) font_load_small();
-    if (!text_style_medium.font) font_load_medium();
-    if (!text_style_large.font) font_load_large();
-  }
-  static uint8_t at(int x, int y) { return back_buffer[y * SCREEN_WIDTH + x]; }
-  static int count(uint8_t colour) {
-    int n = 0;
-    for (int i = 0; i < SCREEN_BYTES; i++) n += back_buffer[i] == colour;
-    return n;
-  }
+  Fonts() : GfxTest({.background = BG, .fonts = true}) {}
 };
 
 // The glyph of a code as 16-bit rows (8-pixel rows in the high byte's place are kept as bytes).

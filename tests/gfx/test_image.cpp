@@ -6,6 +6,7 @@
 #include "platform/machine.h"
 #include "platform/pc.h"
 #include "platform/vga.h"
+#include "tests/gfx/gfx_fixture.h"
 #include "tests/support/temp_files.h"
 
 #include <gtest/gtest.h>
@@ -28,28 +29,19 @@ std::vector<uint8_t> picture(int width, int height) {
   return bytes;
 }
 
-class ImageTest : public ::testing::Test {
+class ImageTest : public GfxTest {
  protected:
-  void SetUp() override {
-    machine_init(MachineConfig{.simulated = true, .display = true, .sound_output = false});
-    bios_set_video_mode(0x13);
-    read_dac_palette(nullptr);
-    ASSERT_EQ(alloc_back_buffer(), 1);
-    std::memset(back_buffer, BG, SCREEN_BYTES);
-  }
+  ImageTest() : GfxTest({.machine = true, .background = BG}) {}
   void TearDown() override {
     image_free(&image);
     chunked_image_free(&chunked);
-    free_back_buffer();
-    machine_shutdown();
+    GfxTest::TearDown();
   }
 
   void load(int width, int height) {
     ASSERT_EQ(image_load(&image, test_temp_file("img.raw", picture(width, height)).c_str(), width, height),
               0);
   }
-
-  static uint8_t at(int x, int y) { return back_buffer[y * SCREEN_WIDTH + x]; }
 
   // Checks that the screen shows source pixel (x - dx + sx, y - dy + sy) of a picture() inside
   // the screen rectangle [x0, x1) x [y0, y1) and BG everywhere else.

@@ -10,6 +10,7 @@
 #include "platform/machine.h"
 #include "platform/pc.h"
 #include "platform/vga.h"
+#include "tests/gfx/gfx_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -34,18 +35,12 @@ Rgb entry_of(const uint8_t* palette, int i) {
 
 Rgb dac_entry(int i) { return entry_of(vga_dac(), i); }
 
-class PaletteDac : public ::testing::Test {
+class PaletteDac : public GfxTest {
  protected:
+  PaletteDac() : GfxTest({.machine = true}) {}
   void SetUp() override {
-    machine_init(MachineConfig{.simulated = true, .display = true, .sound_output = false});
-    bios_set_video_mode(0x13);
-    read_dac_palette(nullptr);
+    GfxTest::SetUp();
     caption_level = 0;
-  }
-  void TearDown() override {
-    set_tick_hook(nullptr);
-    if (clock_is_retrace_locked()) clock_stop();
-    machine_shutdown();
   }
 
   // Puts into the DAC, through its ports, a value differing from current_palette in every
@@ -84,6 +79,11 @@ class PaletteLocked : public PaletteDac {
     clock_start();
     ASSERT_EQ(clock_is_retrace_locked(), 1) << "the virtual display should allow the lock";
     set_tick_hook(palette_vblank_upload);
+  }
+  void TearDown() override {
+    set_tick_hook(nullptr);
+    if (clock_is_retrace_locked()) clock_stop();
+    PaletteDac::TearDown();
   }
 };
 

@@ -4,6 +4,7 @@
 #include "platform/machine.h"
 #include "platform/pc.h"
 #include "platform/vga.h"
+#include "tests/gfx/gfx_fixture.h"
 #include "tests/support/temp_files.h"
 
 #include <gtest/gtest.h>
@@ -18,14 +19,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class PaletteFile : public ::testing::Test {
+class PaletteFile : public GfxTest {
  protected:
-  void SetUp() override {
-    machine_init(MachineConfig{.simulated = true, .display = true, .sound_output = false});
-    bios_set_video_mode(0x13);
-    read_dac_palette(nullptr);
-  }
-  void TearDown() override { machine_shutdown(); }
+  PaletteFile() : GfxTest({.machine = true}) {}
 
   // A palette unlike the DAC's start-up one in every byte.
   static std::vector<uint8_t> distinct_palette(size_t size = PALETTE_BYTES) {

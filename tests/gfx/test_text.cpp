@@ -10,6 +10,7 @@
 #include "gfx/caption.h"
 #include "gfx/palette.h"
 #include "gfx/text.h"
+#include "tests/gfx/gfx_fixture.h"
 
 namespace {
 
@@ -149,12 +150,12 @@ TEST(WrapText, Cases) {
   EXPECT_EQ(wrap(std::string(100, 'x'), 10, 3).rows.size(), 3u);
 }
 
-TEST(DrawText, ShadowGoesUnderTheTextOneDownRight) {
-  if (!back_buffer) {
-    ASSERT_EQ(alloc_back_buffer(), 1);
-  }
-  if (!text_style_small.font) font_load_small();
-  std::memset(back_buffer, 0, SCREEN_BYTES);
+class DrawText : public GfxTest {
+ protected:
+  DrawText() : GfxTest({.background = 0, .fonts = true}) {}
+};
+
+TEST_F(DrawText, ShadowGoesUnderTheTextOneDownRight) {
   draw_text_shadowed(10, 10, "\xDB", 9, 4, text_style_small);  // a full block
   EXPECT_EQ(back_buffer[10 * 320 + 10], 9);
   EXPECT_EQ(back_buffer[17 * 320 + 17], 9);
@@ -163,14 +164,8 @@ TEST(DrawText, ShadowGoesUnderTheTextOneDownRight) {
   EXPECT_EQ(back_buffer[10 * 320 + 18], 0);
 }
 
-TEST(DrawText, LabelBoxFramesItsTextArea) {
-  if (!back_buffer) {
-    ASSERT_EQ(alloc_back_buffer(), 1);
-  }
-  if (!text_style_small.font) font_load_small();
-  std::memset(back_buffer, 0, SCREEN_BYTES);
+TEST_F(DrawText, LabelBoxFramesItsTextArea) {
   draw_label_box(40, 60, 10, 3, "T");
-  auto at = [](int x, int y) { return back_buffer[y * 320 + x]; };
   // Corners (34, 45) and (125, 93); the rule at y = 56; the fill inside.
   EXPECT_EQ(at(34, 45), PALETTE_UI_LABEL_FRAME);
   EXPECT_EQ(at(125, 93), PALETTE_UI_LABEL_FRAME);
