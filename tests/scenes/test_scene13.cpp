@@ -73,7 +73,8 @@ TEST_F(Credits, WithoutItsDataTheCreditsStillPlayTheirPages) {
   boot_with_data(empty_data_dir());
   start_scene(13);
   run_to(100);
-  EXPECT_GT(count_range(1, 255, 104, 92, 215, 107), 100) << "the artist's name is drawn from the built-in title set";
+  EXPECT_GT(count_range(1, 255, 104, 92, 215, 107), 100)
+      << "the artist's name is drawn from the built-in title set";
   run_through_end();
   auto plays = sounds_of("audios\\souffle.wav", SOUND_CALL_PLAY_EX);
   EXPECT_TRUE(plays.empty()) << "no breath without its file";
