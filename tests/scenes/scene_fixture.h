@@ -1,6 +1,7 @@
 // The scene test fixture: the simulated PC booted as a headless recording boots it, the real
 // sequencer and driver step run pass by pass from the start of a scene (or of the show), and
 // what a test reads afterwards: the recorded frame and its palette as shown (after every fade),
+// the pass's sound and what the playing voices would go on to sound,
 // each call the scenes made on the sample interface with the scene and tick it came at (the
 // calls still reach the mixer: observed, not mocked), and the snapshot slots.
 // Leans on the show runner (tools/show_runner.h) and GoogleTest.
@@ -69,6 +70,12 @@ class SceneTest : public ::testing::Test {
   Rgb entry(int index) const;     // the colour of a palette entry as shown
   // Pixels of the frame holding the index, in the rectangle x0..x1, y0..y1 (inclusive).
   int count(uint8_t index, int x0 = 0, int y0 = 0, int x1 = 319, int y1 = 199) const;
+
+  // The 315 sound frames the last pass recorded.
+  const int16_t* sound() const;
+  // What the voices playing now would mix over the next n frames if nothing stopped them (the
+  // mixer's frame-by-frame rule, each voice saturating in index order; no state is touched).
+  std::vector<int16_t> voices_continuation(uint32_t n) const;
 
   // Every call on the sample interface since the fixture booted, in order.
   const std::vector<SoundRecord>& sounds() const;

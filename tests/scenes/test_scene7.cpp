@@ -203,6 +203,30 @@ TEST_F(Rain, SoundsOfBothHalves) {
     EXPECT_EQ(sounds_of(f, SOUND_CALL_FREE).size(), 1u) << f;
 }
 
+// The end step frees the crack that broke out 12 ticks before: it must die away in 5 ms, each
+// step no larger than the crack's own step there plus the fade's share, not drop to silence.
+TEST_F(Rain, TheEndStepLetsTheCrackDieAway) {
+  constexpr uint32_t FADE = 110;  // 5 ms at 22050 Hz
+  start_scene(7);
+  run_to(2085);  // the last frame; the next pass runs the end step
+  auto cracks = sounds_of("audios\\craque.wav", SOUND_CALL_PLAY);
+  ASSERT_FALSE(cracks.empty());
+  ASSERT_EQ(cracks.back().elapsed, 2074u) << "the crack still sounding at the end";
+  const int16_t last = sound()[314];
+  const std::vector<int16_t> own = voices_continuation(315);
+  ASSERT_GT(std::abs(int(own[0])), 300) << "a loud moment of the crack";
+  pass();
+  ASSERT_EQ(scene_driver_states[6].started, 0) << "the end step ran";
+  const int16_t* out = sound();
+  int previous = last, own_previous = last;
+  for (uint32_t k = 0; k < FADE; k++) {
+    int allowed = std::abs(own[k] - own_previous) + std::abs(int(own[k])) / int(FADE) + 1;
+    ASSERT_LE(std::abs(out[k] - previous), allowed) << "frame " << k << " of the end pass";
+    previous = out[k], own_previous = own[k];
+  }
+  for (uint32_t k = FADE; k < 315; k++) ASSERT_EQ(out[k], 0) << "silent from 5 ms on, at " << k;
+}
+
 TEST_F(Rain, TheRainHalfAndItsSubtitle) {
   start_scene(7);
   run_to(300);
