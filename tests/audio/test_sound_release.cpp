@@ -16,7 +16,7 @@
 namespace {
 
 constexpr int AMPLITUDE = 24000;
-constexpr int PERIOD = 50;  // 441 Hz at 22050 Hz: a whole number of periods in a loop
+constexpr int PERIOD = 50;      // 441 Hz at 22050 Hz: a whole number of periods in a loop
 constexpr uint32_t FADE = 110;  // frames of the release: 5 ms at 22050 Hz
 
 void put_sample(int id, const std::vector<int16_t>& frames) {
@@ -84,16 +84,30 @@ TEST_F(Release, EveryStopFadesOutWithoutAStep) {
   const uint32_t before = 1013;  // frames mixed before the stop: near a crest of the sine
   const uint32_t after = 700;
   const std::vector<StopCase> cases = {
-      {"stop", [] { start_loud(0); }, [] { voice_stop_sample(0); return voices_active(); }},
-      {"free", [] { start_loud(0); }, [] { sample_free(0); return voices_active(); }},
+      {"stop", [] { start_loud(0); },
+       [] {
+         voice_stop_sample(0);
+         return voices_active();
+       }},
+      {"free", [] { start_loud(0); },
+       [] {
+         sample_free(0);
+         return voices_active();
+       }},
       {"stop all, two voices",
        [] {
          start_loud(SOUND_FLAG_LOOP);
          ASSERT_EQ(voice_start(1, SOUND_FLAG_LOOP, 60), 0);
        },
-       [] { voices_stop_all(); return voices_active(); }},
+       [] {
+         voices_stop_all();
+         return voices_active();
+       }},
       {"fade to 0 over 0 ms", [] { start_loud(SOUND_FLAG_LOOP); },
-       [] { voice_fade(0, 0, 0); return voices_active(); }},
+       [] {
+         voice_fade(0, 0, 0);
+         return voices_active();
+       }},
       {"taken by a fifth start",
        [] {
          start_loud(0);
@@ -105,25 +119,37 @@ TEST_F(Release, EveryStopFadesOutWithoutAStep) {
          return voices_active() - 4;  // the other four still play (silence)
        }},
       {"every sample freed", [] { start_loud(SOUND_FLAG_LOOP); },
-       [] { samples_free_all(); return voices_active(); }},
+       [] {
+         samples_free_all();
+         return voices_active();
+       }},
       {"stopped while fading in",
        [] {
          ASSERT_EQ(voice_start(0, SOUND_FLAG_LOOP, 0), 0);
          voice_fade(0, 256, 80);
        },
-       [] { voice_stop_sample(0); return voices_active(); }},
+       [] {
+         voice_stop_sample(0);
+         return voices_active();
+       }},
       {"looping, stopped just before the loop point",
        [] {
          put_sample(0, sine(21));  // 1050 frames: the release wraps round to frame 0
          start_loud(SOUND_FLAG_LOOP);
        },
-       [] { voice_stop_sample(0); return voices_active(); }},
+       [] {
+         voice_stop_sample(0);
+         return voices_active();
+       }},
       {"ending on its own inside the release",
        [] {
          put_sample(0, sine(21));  // ends 37 frames after the stop, on a zero crossing
          start_loud(0);
        },
-       [] { voice_stop_sample(0); return voices_active(); }},
+       [] {
+         voice_stop_sample(0);
+         return voices_active();
+       }},
   };
   for (const StopCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -145,7 +171,8 @@ TEST_F(Release, EveryStopFadesOutWithoutAStep) {
     EXPECT_EQ(out[before], own[before]) << "the first frame after the stop is the sound's own";
     int step = largest_step(out, before - 1, out.size());
     EXPECT_LE(step, own_step);
-    for (uint32_t i = before + FADE; i < out.size(); ++i) ASSERT_EQ(out[i], 0) << "silent after 5 ms, at " << i;
+    for (uint32_t i = before + FADE; i < out.size(); ++i)
+      ASSERT_EQ(out[i], 0) << "silent after 5 ms, at " << i;
     int heard = 0;
     for (uint32_t i = before; i < before + FADE; ++i) heard += out[i] != 0;
     EXPECT_GT(heard, 0);
