@@ -241,12 +241,20 @@ TEST_F(Rain, TheRainHalfAndItsSubtitle) {
   run_to(SENTENCE - 1);
   EXPECT_EQ(count(240), 0);
   run_to(SENTENCE + 1);
-  EXPECT_GT(count(240, 16, 143, 23, 158), 5) << "the first letter, at the start of a centred row of 36";
-  EXPECT_EQ(count(240, 24, 143, 319, 199), 0) << "only the first letter is typed";
+  EXPECT_GT(count(240, 16, 138, 23, 153), 5) << "the first letter, at the start of a centred row of 36";
+  EXPECT_EQ(count(240, 24, 138, 319, 199), 0) << "only the first letter is typed";
 
-  run_to(900);  // the sentence typed out in full: three centred rows at the bottom
-  for (int row = 0; row < 3; row++) EXPECT_GT(count(240, 0, 143 + 17 * row, 319, 158 + 17 * row), 40) << row;
-  EXPECT_EQ(count(240, 0, 0, 319, 141), 0);
+  run_to(900);  // the sentence typed out in full: three centred rows ending just above the horizon
+  for (int row = 0; row < 3; row++) EXPECT_GT(count(240, 0, 138 + 17 * row, 319, 153 + 17 * row), 40) << row;
+  EXPECT_EQ(count(240, 0, 0, 319, 136), 0);
+  // The horizon runs under the caption, not through it: neither letters nor their outline on its
+  // row or below, and the row all horizon but where a splash lands on it.
+  EXPECT_EQ(count(240, 0, 189, 319, 199) + count(241, 0, 189, 319, 199), 0);
+  EXPECT_GT(count(241, 0, 184, 319, 188), 0) << "the last row sits right above it";
+  for (int x = 0; x < 320; x++) {
+    const uint8_t v = at(x, 189);
+    EXPECT_TRUE(v == 16 || (v >= 160 && v < 240)) << "horizon at " << x << ": " << int(v);
+  }
   EXPECT_EQ(entry(240), (Rgb{60, 58, 52})) << "full brightness mid-line";
 }
 
