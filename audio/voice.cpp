@@ -5,6 +5,8 @@
 
 #include <cstdlib>
 
+#include "audio/release.h"
+
 MixerState mixer = {{}, {}, 11025, 0, nullptr, {}};
 
 namespace {
@@ -29,6 +31,7 @@ void mixer_init(int32_t rate) {
   mixer.mix_rate = rate == 0 ? 11025 : rate;
   for (SampleSlot& s : mixer.slots) s.data = nullptr;
   for (MixerVoice& v : mixer.voices) v.active = 0;
+  release_reset();
 }
 
 void wav_set_load_callback(LoadCallback fn) { mixer.load_callback = fn; }
@@ -46,6 +49,7 @@ int voice_start(int id, int flags, int volume) {
     for (MixerVoice& v : mixer.voices)
       if (!(v.flags & SOUND_FLAG_NOSTEAL) && (!voice || v.stamp < voice->stamp)) voice = &v;
     if (!voice) return 7;
+    release_voice(*voice);  // the sound it was playing fades out instead of breaking off
   }
   int vol = volume_clamp(volume);
   voice->sample = id;
@@ -58,12 +62,16 @@ int voice_start(int id, int flags, int volume) {
   voice->target = vol;
   voice->active = 1;
   voice->stamp = mixer.start_counter++;
+  voice->sounded = 0;
   return 0;
 }
 
 void voice_stop_sample(int id) {
-  for (MixerVoice& v : mixer.voices)
-    if (v.active && v.sample == id) v.active = 0;
+  for (MixerVoice& v : mixer.voices) {
+    if (!v.active || v.sample != id) continue;
+    release_voice(v);
+    v.active = 0;
+  }
 }
 
 void voice_set_volume(int id, int volume) {
@@ -86,6 +94,7 @@ void voice_fade(int id, int volume, uint32_t ms) {
     if (!v.active || v.sample != id) continue;
     v.target = vol;
     if (frames == 0) {
+      if (vol == 0) release_voice(v);  // a stop at once: fade out what it was playing
       v.volume = vol << VOLUME_SHIFT;
       v.ramp_left = 0;
       v.ramp_step = 0;
@@ -98,7 +107,11 @@ void voice_fade(int id, int volume, uint32_t ms) {
 }
 
 void voices_stop_all() {
-  for (MixerVoice& v : mixer.voices) v.active = 0;
+  for (MixerVoice& v : mixer.voices) {
+    if (!v.active) continue;
+    release_voice(v);
+    v.active = 0;
+  }
 }
 
 void sample_free(int id) {
@@ -148,6 +161,7 @@ int voices_active() {
 
 // Each voice is mixed in runs that cannot reach the sample's end or the ramp's end, so the
 // inner loops test nothing but their count; the result is the same as checking every frame.
+// The releases of voices stopped since the last block are added after the voices.
 void mix_voices(int16_t* out, uint32_t n) {
   for (MixerVoice& voice : mixer.voices) {
     if (!voice.active) continue;
@@ -164,6 +178,7 @@ void mix_voices(int16_t* out, uint32_t n) {
     uint32_t frac = voice.frac;
     int32_t volume = voice.volume;
     int32_t ramp_left = voice.ramp_left;
+    if (n > 0) voice.sounded = 1;
     uint32_t i = 0;
     while (i < n) {
       if (pos >= length) {
@@ -217,4 +232,5 @@ void mix_voices(int16_t* out, uint32_t n) {
     voice.volume = volume;
     voice.ramp_left = ramp_left;
   }
+  release_mix(out, n);
 }

@@ -1,5 +1,6 @@
 // The mixer's sample slots and its four voices: starting, stealing, volumes and linear ramps,
-// and the mixing loop that adds the voices onto a block with 16-bit saturation.
+// and the mixing loop that adds the voices onto a block with 16-bit saturation. A voice that
+// stops while it sounds leaves a few milliseconds of faded release behind (audio/release.h).
 // Main line only (the WAV loader's callback runs on the main line too).
 #pragma once
 
@@ -33,6 +34,7 @@ struct MixerVoice {
   int32_t ramp_left;  // frames left in the ramp
   int32_t target;     // integer volume at the end of the ramp
   uint32_t stamp;     // start order
+  int32_t sounded;    // 1 once a frame of it has been mixed: stopping it then takes a release
 };
 
 typedef void (*LoadCallback)();

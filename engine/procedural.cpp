@@ -57,31 +57,110 @@ uint32_t streak_period(int32_t front) {
   return p;
 }
 
+namespace {
+
+// What every streak field shares: its rows, colours and speed, and how one particle is drawn.
+struct StreakField {
+  uint32_t t;
+  int32_t y_min;
+  uint32_t rows;
+  uint32_t speed;
+  uint8_t streak_colour, dot_colour;
+  uint32_t streak_colours, dot_colours;
+};
+
+StreakField streak_field(uint32_t t, int32_t y_min, int32_t y_max, uint32_t speed, uint8_t streak_colour,
+                         uint32_t streak_colours, uint8_t dot_colour, uint32_t dot_colours) {
+  return {t,
+          y_min,
+          uint32_t(y_max - y_min) + 1,
+          speed,
+          streak_colour,
+          dot_colour,
+          streak_colours ? streak_colours : 1,
+          dot_colours ? dot_colours : 1};
+}
+
+// Particle r at x (0 .. period - 1): a streak left of the front, a slowed, bobbing dot past it.
+void draw_particle(const StreakField& f, uint32_t r, uint32_t x, int32_t front) {
+  int32_t y = f.y_min + int32_t(r % f.rows);
+  if (x < uint32_t(front)) {
+    uint32_t len = (f.speed * (((r >> 8) & 255) + 150)) / 2560;
+    if (len < 1) len = 1;
+    draw_line(int32_t(x) - int32_t(len), y, int32_t(x), y,
+              uint8_t(f.streak_colour + (r >> 24) % f.streak_colours));
+  } else {
+    int32_t xs = front + int32_t((x - uint32_t(front)) / 6);
+    int32_t ys = y + sine_table_256[((r >> 4) + 9 * f.t) & ANGLE_MASK] / 64;
+    uint8_t c = uint8_t(f.dot_colour + (r >> 24) % f.dot_colours);
+    put_pixel(xs, ys, c);
+    put_pixel(xs + 1, ys, c);
+  }
+}
+
+// Distance particle r has run by tick t, in pixels.
+uint32_t streak_run(uint32_t r, uint32_t t, uint32_t speed) {
+  return (t * speed * (((r >> 8) & 255) + 150)) / 17920;
+}
+
+}  // namespace
+
 void draw_streak_stars(uint32_t t, int32_t count, int32_t y_min, int32_t y_max, int32_t front, uint32_t speed,
                        uint8_t streak_colour, uint32_t streak_colours, uint8_t dot_colour,
                        uint32_t dot_colours, uint32_t salt) {
   if (y_max < y_min) return;  // no rows to place particles on
   if (front < 0) front = 0;
-  uint32_t period = streak_period(front);
-  uint32_t rows = (uint32_t)(y_max - y_min) + 1;
-  uint32_t cn = streak_colours ? streak_colours : 1;
-  uint32_t dn = dot_colours ? dot_colours : 1;
+  const uint32_t period = streak_period(front);
+  const StreakField f =
+      streak_field(t, y_min, y_max, speed, streak_colour, streak_colours, dot_colour, dot_colours);
   for (int32_t i = 0; i < count; i++) {
     uint32_t r = hash32((uint32_t)i, salt);
-    int32_t y = y_min + (int32_t)(r % rows);
-    uint32_t f = ((r >> 8) & 255) + 150;
-    uint32_t x = ((r >> 16) % period + (t * speed * f) / 17920) % period;
-    uint32_t len = (speed * f) / 2560;
-    if (len < 1) len = 1;
-    if (x < (uint32_t)front) {
-      draw_line((int32_t)x - (int32_t)len, y, (int32_t)x, y, (uint8_t)(streak_colour + (r >> 24) % cn));
-    } else {
-      int32_t xs = front + (int32_t)((x - (uint32_t)front) / 6);
-      int32_t ys = y + sine_table_256[((r >> 4) + 9 * t) & ANGLE_MASK] / 64;
-      uint8_t c = (uint8_t)(dot_colour + (r >> 24) % dn);
-      put_pixel(xs, ys, c);
-      put_pixel(xs + 1, ys, c);
+    uint32_t x = ((r >> 16) % period + streak_run(r, t, speed)) % period;
+    draw_particle(f, r, x, front);
+  }
+}
+
+uint32_t streak_position(uint32_t r, uint32_t t, uint32_t speed, const StreakStretch* stretches, int count) {
+  if (count < 1) return 0;
+  int32_t front = stretches[0].front < 0 ? 0 : stretches[0].front;
+  uint32_t period = streak_period(front);
+  uint32_t x = (r >> 16) % period;
+  uint32_t run = 0;  // streak_run at the tick x stands at
+  for (int k = 0;; k++) {
+    if (k > 0) {
+      // The front moves: streaks left of both places keep theirs; the part of the period from
+      // the nearer place to its end (the dots and the hidden tail) is scaled onto its new
+      // length, so no dot moves further on screen than the front itself.
+      int32_t next = stretches[k].front < 0 ? 0 : stretches[k].front;
+      uint32_t m = uint32_t(front < next ? front : next);
+      uint32_t next_period = streak_period(next);
+      if (x >= m) x = m + uint32_t(uint64_t(x - m) * (next_period - m) / (period - m));  // below next_period
+      front = next;
+      period = next_period;
     }
+    // Up to the last tick of stretch k (or t) the particle runs on, wrapping by this period.
+    uint32_t end = k + 1 < count && stretches[k + 1].start <= t ? stretches[k + 1].start - 1 : t;
+    uint32_t run_end = streak_run(r, end, speed);
+    x += run_end - run;
+    run = run_end;
+    if (x >= period) x %= period;  // most stretches are a tick or two long: no division
+    if (end == t) return x;
+  }
+}
+
+void draw_streak_stars_moving(uint32_t t, int32_t count, int32_t y_min, int32_t y_max,
+                              const StreakStretch* stretches, int stretch_count, uint32_t speed,
+                              uint8_t streak_colour, uint32_t streak_colours, uint8_t dot_colour,
+                              uint32_t dot_colours, uint32_t salt) {
+  if (y_max < y_min || stretch_count < 1) return;
+  int32_t front = stretches[0].front;
+  for (int k = 1; k < stretch_count && stretches[k].start <= t; k++) front = stretches[k].front;
+  if (front < 0) front = 0;
+  const StreakField f =
+      streak_field(t, y_min, y_max, speed, streak_colour, streak_colours, dot_colour, dot_colours);
+  for (int32_t i = 0; i < count; i++) {
+    uint32_t r = hash32((uint32_t)i, salt);
+    draw_particle(f, r, streak_position(r, t, speed, stretches, stretch_count), front);
   }
 }
 

@@ -143,6 +143,16 @@ uint32_t caption_line_start(const CaptionScript* s, int i) {
 
 uint32_t caption_end_tick(const CaptionScript* s) { return s->line_tick[s->count]; }
 
+int caption_subtitle_y(const CaptionScript* s, int line, int bottom) {
+  if (s->count < 1) return bottom;
+  if (line < 0) line = 0;
+  if (line >= s->count) line = s->count - 1;
+  int starts[WRAP_MAX_ROWS], lengths[WRAP_MAX_ROWS];
+  int rows =
+      wrap_text(line_text(s, line), s->line_length[line], SUBTITLE_COLUMNS, starts, lengths, WRAP_MAX_ROWS);
+  return bottom - SUBTITLE_ROW_STEP * rows;
+}
+
 int caption_draw(CaptionScript* s, uint32_t t, int terminal, int x, int y, int width, int rows) {
   if (s->count < 1) {  // never prepared: there is no line to show
     caption_level = 0;

@@ -32,6 +32,9 @@ uint32_t caption_end_tick(const CaptionScript* script);
 // returns the current line. terminal 0: subtitle at y (-1 = automatic, at the bottom);
 // otherwise a terminal at (x, y) of width characters and rows rows.
 int caption_draw(CaptionScript* script, uint32_t t, int terminal, int x, int y, int width, int rows);
+// The y to hand caption_draw for line i (clamped to the script's lines) as a subtitle whose rows
+// end just above `bottom`: bottom - 17 x its wrapped rows. The automatic y is the one for 194.
+int caption_subtitle_y(const CaptionScript* script, int line, int bottom);
 // A framed panel around a text area of columns x rows characters at (x, y), with a title band.
 void draw_label_box(int x, int y, int columns, int rows, const char* title);
 

@@ -58,6 +58,16 @@ int32_t shock_x_at(uint32_t t_ms) {
   return 214 + sin1024(int32_t(t_ms / 3)) / 120;
 }
 
+int scene1_front_stretches(StreakStretch out[SCENE1_TICKS]) {
+  int n = 0;
+  for (uint32_t tick = 0; tick < SCENE1_TICKS; tick++) {
+    int32_t x = shock_x_at(scene_ms(tick));
+    if (n > 0 && out[n - 1].front == x) continue;
+    out[n++] = {tick, x};
+  }
+  return n;
+}
+
 void draw_choc_word(int32_t x, int32_t y) {
   draw_text(x + 49, y + 13, "CHOC", SHADOW, text_style_large);
   draw_text(x + 48, y + 12, "CHOC", LETTER, text_style_large);
@@ -101,6 +111,7 @@ void scene1_begin() {
 
   scene_frame_copy_open(&s.frame_copy, TEXTURE_WRAP_CLAMP);
   camera_init(&s.shake_camera);
+  s.front_stretch_count = scene1_front_stretches(s.front_stretches);
 
   s.word_texture = Texture{};
   s.word_created =
@@ -162,7 +173,9 @@ void scene1_frame(uint32_t elapsed, uint32_t phase, uint32_t permille) {
   const int32_t shock_x = shock_x_at(t_ms);
   clear_screen(0);
   if (shock_x < SCREEN_WIDTH) draw_front(shock_x, t_ms);
-  draw_streak_stars(elapsed, 280, 0, 199, shock_x, 260, STREAK, 8, DOT, 8, 20650);
+  // The particles carry on where they are when the front (and so the field's period) moves.
+  draw_streak_stars_moving(elapsed, 280, 0, 199, s.front_stretches, s.front_stretch_count, 260, STREAK, 8,
+                           DOT, 8, 20650);
 
   if (s.impact_happened) {
     if (s.word_created) draw_texture_rotozoom(&s.word_camera, &s.word_texture, 256, 0);
@@ -214,6 +227,6 @@ void scene1_end() {
 
 // Scene 1 in the sequence (15.00 s): duration, fade-in, fade-out and frame step in ticks; its steps.
 extern const SceneDefinition scene1_definition = {
-    {1050, 0, 105, 1},
+    {SCENE1_TICKS, 0, 105, 1},
     {scene1_begin, scene1_frame, scene1_end},
 };

@@ -10,6 +10,8 @@
 #include "gfx/palette.h"
 #include "scenes/scene_kit.h"
 
+constexpr uint32_t SCENE1_TICKS = 1050;
+
 struct Scene1State {
   Palette base_palette;  // streaks 16..23, dots 24..31, front 32
   Palette hot_palette;   // the base with "CHOC" yellow-white in 48..63
@@ -26,6 +28,9 @@ struct Scene1State {
   int snapshot_taken;
   int letters_shown;  // 0..8 letters of "TERMINAL" clicked for
   int impact_happened;
+  // The front's course over the scene's ticks, for the streaks to flow on while it moves.
+  StreakStretch front_stretches[SCENE1_TICKS];
+  int front_stretch_count;
 };
 
 extern Scene1State scene1;
@@ -40,3 +45,5 @@ void draw_choc_word(int32_t x, int32_t y);
 void shade_word_rows();
 // The front line's x at t milliseconds: off screen, easing in from 340 to 214, then swaying.
 int32_t shock_x_at(uint32_t t_ms);
+// The stretches of ticks 0 .. SCENE1_TICKS - 1 over which the front stands still; their count.
+int scene1_front_stretches(StreakStretch out[SCENE1_TICKS]);

@@ -35,6 +35,11 @@ constexpr uint8_t SPARK_B = 28;
 constexpr uint8_t PROBE_FILL = 29;
 constexpr uint8_t PROBE_OUTLINE = 30;
 constexpr uint8_t FLASH = 31;
+// The counts are written in the brightest proton and neutron shades, held in entries of their
+// own: the nucleus dims from the fourth line on, and the labels must stay readable on the
+// plasma until the burst takes them away.
+constexpr uint8_t PROTON_LABEL = 48;
+constexpr uint8_t NEUTRON_LABEL = 49;
 constexpr int GLYPH_FIRST = 32;  // the glyph sheet's shades
 constexpr int GLYPH_COUNT = 16;
 constexpr int PLASMA_FIRST = 64;
@@ -67,6 +72,8 @@ void build_palette() {
   palette_colour(p, PROBE_OUTLINE, 63, 44, 20);
   palette_colour(p, FLASH, 63, 63, 63);
   palette_gradient(p, GLYPH_FIRST, GLYPH_COUNT, 20, 30, 50, 63, 63, 63);
+  std::memcpy(p + PROTON_LABEL * 3, p + (PROTON + 3) * 3, 3);
+  std::memcpy(p + NEUTRON_LABEL * 3, p + (NEUTRON + 3) * 3, 3);
 }
 
 // Burst radius added to everything from the fifth line on.
@@ -115,8 +122,8 @@ void draw_labels() {
   draw_text(248, 14, "8", BOX, text_style_small);
   if (scene6.font_loaded) draw_bitmap_text_native(&scene6.font, "O", 260, 18);
   draw_text(248, 54, "Oxyg\x8Ane", BOX, text_style_small);  // the code page's è
-  draw_text_shadowed(10, 12, "8 PROTONS", 19, BLACK_FILL, text_style_small);
-  draw_text_shadowed(10, 22, "8 NEUTRONS", 23, BLACK_FILL, text_style_small);
+  draw_text_shadowed(10, 12, "8 PROTONS", PROTON_LABEL, BLACK_FILL, text_style_small);
+  draw_text_shadowed(10, 22, "8 NEUTRONS", NEUTRON_LABEL, BLACK_FILL, text_style_small);
 }
 
 void draw_orbits(uint32_t ct, int32_t e) {

@@ -32,6 +32,7 @@ constexpr uint8_t GROUND = 64;
 constexpr uint8_t CRACK = 80;
 constexpr uint8_t CRACK_EDGE = 81;
 
+constexpr int HORIZON_Y = 189;
 constexpr int DROPS = 70;
 constexpr int SPLASH_Y = 182;
 constexpr int CRACKS = 34;
@@ -84,7 +85,7 @@ void draw_drops(uint32_t elapsed) {
 // The rain half; returns the scene level (the dip before the cut).
 int draw_rain(uint32_t elapsed, uint32_t ct) {
   clear_screen(SKY);
-  draw_line(0, 189, 319, 189, HORIZON);
+  draw_line(0, HORIZON_Y, 319, HORIZON_Y, HORIZON);
   draw_streak_stars(elapsed, 40, 10, 180, 400, 120, RAIN, 4, RAIN, 4, 2578);
   draw_probe(160, 188, 150, PROBE_FILL, 1);
   draw_probe(160, 188, 150, HORIZON, 0);
@@ -214,7 +215,9 @@ void scene7_frame(uint32_t elapsed, uint32_t phase, uint32_t permille) {
     level = draw_rain(elapsed, ct);
   else
     level = draw_ground(elapsed, ct, now.line);
-  scene_subtitle(&scene7.script, elapsed, SCENE7_CAPTION_ORIGIN);
+  // The subtitle's rows end above the horizon line rather than on it.
+  if (elapsed >= SCENE7_CAPTION_ORIGIN)
+    caption_draw(&scene7.script, ct, 0, 0, caption_subtitle_y(&scene7.script, now.line, HORIZON_Y), 0, 0);
   scene_show(scene7.palette, level, phase, permille);
   if (now.line == 2 && ct > line_start(2) + 100) scene_snapshot_once(&scene7.snapshot_taken, 6);
 }

@@ -186,11 +186,12 @@ void draw_voyage_map(int32_t ox, int32_t oy) {
   draw_distance_marker(ox, oy, 30, "NEPTUNE", PLANET_COLOUR);
   draw_distance_marker(ox, oy, 40, "PLUTON", PLANET_COLOUR);
   draw_distance_marker(ox, oy, 94, "CHOC TERMINAL", SHOCK_COLOUR);
-  draw_text(ox + 2398, oy + 160, "MILIEU INTERSTELLAIRE", NAME_COLOUR, text_style_small);
+  draw_text(ox + SCENE9_MEDIUM_LABEL_X, oy + SCENE9_MEDIUM_LABEL_Y, "MILIEU INTERSTELLAIRE", NAME_COLOUR,
+            text_style_small);
   if (scene9.sheet_loaded) {
     for (int i = 0; i < 3; i++)
-      blit_image_region_keyed(&scene9.sheet, i % 2 ? 80 : 64, 0, 16, 32, ox + 2448 + 64 * i, oy + 60 + 52 * i,
-                              0);
+      blit_image_region_keyed(&scene9.sheet, i % 2 ? 80 : 64, 0, 16, 32, ox + SCENE9_FAR_PROBE_X + 64 * i,
+                              oy + 60 + 52 * i, 0);
   }
 }
 

@@ -17,6 +17,12 @@ constexpr uint32_t SCENE9_DURATION = 2217;
 constexpr uint32_t SCENE9_CAPTION_ORIGIN = 175;  // ticks
 constexpr int32_t SCENE9_MAP_WIDTH = 2560;
 constexpr int32_t SCENE9_MAP_HEIGHT = 240;
+// Past the wavy band, inside the last view of the map (its columns 2239..2558): the label of
+// the interstellar medium, 168 pixels wide, and the first of the three far probes, 64 pixels
+// apart going down to the right, the third clear below the label.
+constexpr int32_t SCENE9_MEDIUM_LABEL_X = 2386;
+constexpr int32_t SCENE9_MEDIUM_LABEL_Y = 150;
+constexpr int32_t SCENE9_FAR_PROBE_X = 2408;
 constexpr int SCENE9_STATUS_BYTES = 80;
 
 struct Scene9State {

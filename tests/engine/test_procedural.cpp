@@ -1,10 +1,12 @@
 // Procedural helpers: outline scaling, the probe at scale 0, both star fields' determinism and
-// period rules, and the tile renderer's 319-column tiles.
+// period rules, the streak field over a moving front, and the tile renderer's 319-column tiles.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <vector>
 
+#include "engine/numeric.h"
 #include "engine/procedural.h"
 #include "engine/texture.h"
 #include "engine_fixture.h"
@@ -107,6 +109,72 @@ TEST(Procedural, StreakFrontRules) {
       }
     }
   }
+}
+
+// Over a single stretch the moving-front field is the fixed-front field, pixel for pixel.
+TEST(Procedural, StreakFieldOverOneStretchIsTheFixedFrontField) {
+  need_back_buffer();
+  for (int32_t front : {-3, 0, 150, 214, 327, 328, 340, 400})
+    for (uint32_t t : {0u, 1u, 123u, 316u, 1049u, 5000u}) {
+      clear_screen(0);
+      draw_streak_stars(t, 280, 0, 199, front, 260, 16, 8, 24, 8, 20650);
+      std::vector<uint8_t> fixed = frame();
+      const StreakStretch one[] = {{0, front}};
+      clear_screen(0);
+      draw_streak_stars_moving(t, 280, 0, 199, one, 1, 260, 16, 8, 24, 8, 20650);
+      ASSERT_EQ(frame(), fixed) << "front " << front << ", tick " << t;
+    }
+}
+
+// A front that comes in a pixel a tick, rests, then sways: from tick to tick every streak runs
+// on by exactly its own step, every dot moves on screen by no more than the front did plus its
+// own crawl, and a particle wraps only from out of sight to the left edge.
+TEST(Procedural, StreakParticlesRunOnWhileTheFrontMoves) {
+  std::vector<StreakStretch> course = {{0, 340}};
+  for (uint32_t t = 100; t < 240; t++) course.push_back({t, int32_t(340 - (t - 99))});  // to 200
+  for (uint32_t t = 300; t < 700; t += 10) course.push_back({t, 200 + int32_t((t / 10) % 5) - 2});
+  const int n = int(course.size());
+  auto front_at = [&](uint32_t t) {
+    int32_t f = course[0].front;
+    for (const StreakStretch& s : course)
+      if (s.start <= t) f = s.front;
+    return f;
+  };
+  auto screen_x = [](uint32_t x, int32_t front) {
+    return x < uint32_t(front) ? int32_t(x) : front + int32_t((x - uint32_t(front)) / 6);
+  };
+  const uint32_t speed = 260;
+  int streak_steps = 0, dot_steps = 0, wraps = 0;
+  for (uint32_t i = 0; i < 120; i++) {
+    const uint32_t r = hash32(i, 20650), f = ((r >> 8) & 255) + 150;
+    uint32_t x = streak_position(r, 0, speed, course.data(), n);
+    for (uint32_t t = 0; t < 720; t++) {
+      const uint32_t next = streak_position(r, t + 1, speed, course.data(), n);
+      const int32_t f0 = front_at(t), f1 = front_at(t + 1);
+      const uint32_t step = (t + 1) * speed * f / 17920 - t * speed * f / 17920;
+      ASSERT_LT(next, streak_period(f1));
+      const bool wrapped = next + 100 < x;  // a wrap goes back a whole period, a dot's squeeze a little
+      if (wrapped && screen_x(x, f0) < 320) {
+        ADD_FAILURE() << "particle " << i << " wrapped in sight at tick " << t;
+        break;
+      }
+      if (wrapped) {
+        EXPECT_LE(next, step) << "a wrapped particle comes in at the left edge";
+        wraps++;
+      } else if (x < uint32_t(std::min(f0, f1))) {
+        ASSERT_EQ(next - x, step) << "streak " << i << " at tick " << t;
+        streak_steps++;
+      } else if (x >= uint32_t(std::min(f0, f1)) && next >= uint32_t(f1)) {
+        int moved = std::abs(screen_x(next, f1) - screen_x(x, f0));
+        ASSERT_LE(moved, std::abs(f1 - f0) + int(step / 6) + 1) << "dot " << i << " at tick " << t;
+        dot_steps++;
+      }
+      x = next;
+    }
+  }
+  EXPECT_GT(streak_steps, 10000);
+  EXPECT_GT(dot_steps, 10000);
+  EXPECT_GT(wraps, 100);
 }
 
 TEST(Procedural, HashStarsStayPut) {

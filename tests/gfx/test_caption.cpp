@@ -1,9 +1,10 @@
-// Typewriter captions: the script's timing, the subtitle's typing, brightness ramp and wrapped
-// rows, and the terminal's scrolling, cursor blink and key clicks.
+// Typewriter captions: the script's timing, the subtitle's typing, brightness ramp, wrapped
+// rows and placement, and the terminal's scrolling, cursor blink and key clicks.
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "show/show.h"
 #include "core/present.h"
@@ -139,6 +140,27 @@ TEST_F(Captions, ThreeRowSubtitleSitsAt143) {
   // Each row centred on its own: 30 characters from x = 40.
   EXPECT_EQ(at(40, 150), PALETTE_UI_CAPTION_TEXT);
   EXPECT_NE(at(39, 150), PALETTE_UI_CAPTION_TEXT);
+}
+
+// The y for a subtitle block ending above a given row: 17 per wrapped row of the line, the line
+// clamped to the script; for row 194 it is the automatic y, pixel for pixel.
+TEST_F(Captions, SubtitleYForABlockEndingAboveARow) {
+  std::string word(30, 'H');
+  std::string three = word + " " + word + " " + word;
+  caption_prepare(&script, ("one row|" + word + " " + word + "|" + three).c_str());
+  struct Case {
+    int line, bottom, y;
+  } cases[] = {{0, 194, 177}, {1, 194, 160}, {2, 194, 143}, {2, 189, 138}, {-4, 100, 83}, {9, 189, 138}};
+  for (const Case& c : cases) EXPECT_EQ(caption_subtitle_y(&script, c.line, c.bottom), c.y) << c.line;
+  static CaptionScript blank;
+  EXPECT_EQ(caption_subtitle_y(&blank, 0, 189), 189) << "no line: no rows";
+
+  const uint32_t t = caption_line_start(&script, 2) + 200;
+  caption_draw(&script, t, 0, 0, -1, 0, 0);
+  std::vector<uint8_t> automatic(back_buffer, back_buffer + SCREEN_BYTES);
+  std::memset(back_buffer, BG, SCREEN_BYTES);
+  caption_draw(&script, t, 0, 0, caption_subtitle_y(&script, 2, 194), 0, 0);
+  EXPECT_EQ(std::memcmp(back_buffer, automatic.data(), SCREEN_BYTES), 0);
 }
 
 TEST_F(Captions, SubtitleAfterTheScriptDrawsNothing) {

@@ -8,6 +8,7 @@
 #include <cctype>
 #include <cstring>
 
+#include "audio/voice.h"
 #include "core/clock.h"
 #include "scenes/scene_services.h"
 #include "show/sequencer.h"
@@ -134,7 +135,7 @@ const uint8_t* SceneTest::frame() const { return last.frame; }
 
 const uint8_t* SceneTest::palette() const { return last.palette; }
 
-const int16_t* SceneTest::audio() const { return last.audio; }
+const int16_t* SceneTest::sound() const { return last.audio; }
 
 int SceneTest::presented() const { return last.presented; }
 
@@ -159,6 +160,37 @@ int SceneTest::count_range(int lo, int hi, int x0, int y0, int x1, int y1) const
   for (int y = y0; y <= y1; y++)
     for (int x = x0; x <= x1; x++) n += at(x, y) >= lo && at(x, y) <= hi;
   return n;
+}
+
+
+std::vector<int16_t> SceneTest::voices_continuation(uint32_t n) const {
+  std::vector<int16_t> out(n, 0);
+  for (MixerVoice v : mixer.voices) {
+    if (!v.active) continue;
+    const SampleSlot& slot = mixer.slots[v.sample];
+    if (!slot.data) continue;
+    for (uint32_t i = 0; i < n; i++) {
+      if (v.pos >= slot.length) {
+        if (!(v.flags & SOUND_FLAG_LOOP)) break;
+        v.pos %= slot.length;
+      }
+      int32_t s = slot.data[v.pos];
+      if (v.ramp_left != 0 || v.volume != (VOLUME_UNITY << VOLUME_SHIFT)) s = (s * (v.volume >> 9)) >> 15;
+      int32_t sum = s + out[i];
+      out[i] = int16_t(sum > 32767 ? 32767 : sum < -32768 ? -32768 : sum);
+      if (v.ramp_left != 0) {
+        v.volume += v.ramp_step;
+        if (--v.ramp_left == 0) {
+          v.volume = v.target << VOLUME_SHIFT;
+          if (v.target == 0) break;
+        }
+      }
+      v.frac += slot.step & 0xFFFF;
+      v.pos += (slot.step >> 16) + (v.frac >> 16);
+      v.frac &= 0xFFFF;
+    }
+  }
+  return out;
 }
 
 const std::vector<SoundRecord>& SceneTest::sounds() const { return log; }

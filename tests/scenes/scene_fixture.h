@@ -1,6 +1,7 @@
 // The scene test fixture: the simulated PC booted as a headless recording boots it, the real
 // sequencer and driver step run pass by pass from the start of a scene (or of the show), and
 // what a test reads afterwards: the recorded frame and its palette as shown (after every fade),
+// the pass's sound and what the playing voices would go on to sound,
 // each call the scenes made on the sample interface with the scene and tick it came at (the
 // calls still reach the mixer: observed, not mocked), and the snapshot slots.
 // Leans on the show on the simulated PC (show/show_headless.h) and GoogleTest.
@@ -71,7 +72,6 @@ class SceneTest : public ::testing::Test {
   // The frame the last pass recorded, and its palette as shown.
   const uint8_t* frame() const;
   const uint8_t* palette() const;
-  const int16_t* audio() const;  // the last pass's 315 samples
   int presented() const;         // the last pass presented a frame
   uint8_t at(int x, int y) const;
   Rgb shown(int x, int y) const;  // the colour of pixel (x, y)
@@ -80,6 +80,12 @@ class SceneTest : public ::testing::Test {
   int count(uint8_t index, int x0 = 0, int y0 = 0, int x1 = 319, int y1 = 199) const;
   // The same for the indices lo..hi (inclusive).
   int count_range(int lo, int hi, int x0 = 0, int y0 = 0, int x1 = 319, int y1 = 199) const;
+
+  // The 315 sound frames the last pass recorded.
+  const int16_t* sound() const;
+  // What the voices playing now would mix over the next n frames if nothing stopped them (the
+  // mixer's frame-by-frame rule, each voice saturating in index order; no state is touched).
+  std::vector<int16_t> voices_continuation(uint32_t n) const;
 
   // Every call on the sample interface since the fixture booted, in order.
   const std::vector<SoundRecord>& sounds() const;

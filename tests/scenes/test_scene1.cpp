@@ -188,6 +188,59 @@ TEST_F(Shock, FrontSettlesAndTheImpactFlashesWhiteWithTheWord) {
   EXPECT_GT((shaken.x1 - shaken.x0) * 100, (word.x1 - word.x0) * 105) << "magnified by the shake";
 }
 
+namespace {
+
+struct Segment {
+  int y, x0, x1;
+};
+
+// The horizontal runs of streak colours (16..23) in a frame, on the rows that neither the word's
+// band (34..113) nor the box of "TERMINAL" (122..141) can cover.
+std::vector<Segment> streak_segments(const uint8_t* frame) {
+  std::vector<Segment> out;
+  for (int y = 0; y < 200; y++) {
+    if ((y >= 34 && y < 114) || (y >= 122 && y <= 141)) continue;
+    for (int x = 0; x < 320; x++) {
+      if (frame[y * 320 + x] < 16 || frame[y * 320 + x] > 23) continue;
+      int x0 = x;
+      while (x < 319 && frame[y * 320 + x + 1] >= 16 && frame[y * 320 + x + 1] <= 23) x++;
+      out.push_back({y, x0, x});
+    }
+  }
+  return out;
+}
+
+// Of the streaks of `next`, the share that is a streak of `previous` moved on by one tick's run
+// (2 to 6 pixels at these speeds) or one just come in at the left edge.
+double share_flowing_on(const std::vector<Segment>& previous, const std::vector<Segment>& next) {
+  int flowing = 0;
+  for (const Segment& b : next) {
+    bool found = b.x0 == 0 && b.x1 <= 6;
+    for (const Segment& a : previous) found |= a.y == b.y && b.x1 - a.x1 >= 2 && b.x1 - a.x1 <= 6;
+    flowing += found;
+  }
+  return next.empty() ? 0.0 : double(flowing) / double(next.size());
+}
+
+}  // namespace
+
+// While the front comes in and while it sways, every frame's streaks are the last frame's moved
+// on to the right: the field is not dealt out afresh when the front moves by a pixel.
+TEST_F(Shock, StreaksFlowOnWhileTheFrontMoves) {
+  start_scene(1);
+  // Pairs of ticks across which the front moves: coming in, and swaying after the impact.
+  const uint32_t pairs[] = {316, 319, 339, 360, 401, 450, 502, 661, 686, 711, 794, 1009};
+  for (uint32_t e : pairs) {
+    ASSERT_NE(shock_x_at(scene_ms(e)), shock_x_at(scene_ms(e + 1))) << "the front moves at " << e;
+    run_to(e);
+    std::vector<Segment> a = streak_segments(frame());
+    run_to(e + 1);
+    std::vector<Segment> b = streak_segments(frame());
+    ASSERT_GT(b.size(), 20u) << e;
+    EXPECT_GT(share_flowing_on(a, b), 0.9) << "from tick " << e << " to " << e + 1;
+  }
+}
+
 TEST_F(Shock, WordSettlesInTheUpperBandAndCools) {
   start_scene(1);
   run_to(640);  // 9142 ms: the shake is over

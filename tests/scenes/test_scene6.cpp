@@ -3,6 +3,7 @@
 // snapshot, the begin step's turns for the mixer, and the scene without its data.
 #include "scenes/scene6.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -192,8 +193,10 @@ TEST_F(Atom, ArrivalBringsTheRingTheBoxTheCountsAndTheOrbits) {
   for (int c = 32; c < 48; c++) EXPECT_EQ(count(uint8_t(c), 0, 0, 259, 199), 0) << "glyph shade " << c;
   EXPECT_GT(count(26, 248, 54, 303, 61), 20) << "Oxyg\x8Ane";
   EXPECT_GT(count(26, 280, 54, 287, 61), 5) << "the accented letter has a glyph";
-  EXPECT_GT(count(19, 10, 12, 81, 19), 20) << "8 PROTONS";
-  EXPECT_GT(count(23, 10, 22, 89, 29), 20) << "8 NEUTRONS";
+  EXPECT_GT(count(48, 10, 12, 81, 19), 20) << "8 PROTONS";
+  EXPECT_GT(count(49, 10, 22, 89, 29), 20) << "8 NEUTRONS";
+  EXPECT_EQ(entry(48), entry(19)) << "in the brightest proton shade";
+  EXPECT_EQ(entry(49), entry(23)) << "in the brightest neutron shade";
   EXPECT_GT(count(241, 11, 13, 82, 20), 5) << "their shadow";
   EXPECT_GT(count(24), 30) << "the dashed orbits";
   EXPECT_GT(count(25), 20) << "the electrons";
@@ -236,6 +239,40 @@ TEST_F(Atom, DimmingProbeSparksThenTheBurst) {
   int nucleus = 0;
   for (int c = 17; c <= 23; c++) nucleus += count(uint8_t(c), 140, 64, 180, 104);
   EXPECT_EQ(nucleus, 0);
+}
+
+// The nucleus dims from the fourth line on, but the counts keep the colours they came with, well
+// above the brightest plasma, until the burst takes them away.
+TEST_F(Atom, CountsStayReadableWhileTheNucleusDims) {
+  struct Label {
+    const char* text;
+    int x0, y0, x1, y1;
+    Rgb colour;  // the brightest proton or neutron shade
+  };
+  const Label labels[] = {{"8 PROTONS", 10, 12, 81, 19, {63, 30, 24}},
+                          {"8 NEUTRONS", 10, 22, 89, 29, {56, 56, 60}}};
+  start_scene(6);
+  for (uint32_t e : {FOURTH_LINE - 2, FOURTH_LINE + 100, FOURTH_LINE + 140, FIFTH_LINE, FIFTH_LINE + 8}) {
+    run_to(e);
+    int brightest_plasma = 0;
+    for (int c = 64; c <= 191; c++) {
+      Rgb p = entry(c);
+      brightest_plasma = std::max(brightest_plasma, p[0] + p[1] + p[2]);
+    }
+    for (const Label& l : labels) {
+      int letters = 0;
+      for (int y = l.y0; y <= l.y1; y++)
+        for (int x = l.x0; x <= l.x1; x++) {
+          const uint8_t v = at(x, y);
+          if (v == 241 || (v >= 64 && v <= 191) || (v >= 24 && v <= 31)) continue;  // shadow, plasma, sparks
+          ASSERT_EQ(shown(x, y), l.colour) << l.text << " at tick " << e << ", " << x << "," << y;
+          letters++;
+        }
+      EXPECT_GT(letters, 20) << l.text << " at tick " << e;
+      EXPECT_GE(3 * (l.colour[0] + l.colour[1] + l.colour[2]), 4 * brightest_plasma) << l.text;
+    }
+  }
+  EXPECT_EQ(entry(19), (Rgb{63 * 106 / 256, 30 * 106 / 256, 24 * 106 / 256})) << "the nucleus itself dims";
 }
 
 TEST_F(Atom, SnapshotOnTheFirstFrameOfTheThirdLine) {

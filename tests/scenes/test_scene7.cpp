@@ -196,6 +196,30 @@ TEST_F(Rain, SoundsOfBothHalves) {
     EXPECT_EQ(sounds_of(f, SOUND_CALL_FREE).size(), 1u) << f;
 }
 
+// The end step frees the crack that broke out 12 ticks before: it must die away in 5 ms, each
+// step no larger than the crack's own step there plus the fade's share, not drop to silence.
+TEST_F(Rain, TheEndStepLetsTheCrackDieAway) {
+  constexpr uint32_t FADE = 110;  // 5 ms at 22050 Hz
+  start_scene(7);
+  run_to(2085);  // the last frame; the next pass runs the end step
+  auto cracks = sounds_of("audios\\craque.wav", SOUND_CALL_PLAY);
+  ASSERT_FALSE(cracks.empty());
+  ASSERT_EQ(cracks.back().elapsed, 2074u) << "the crack still sounding at the end";
+  const int16_t last = sound()[314];
+  const std::vector<int16_t> own = voices_continuation(315);
+  ASSERT_GT(std::abs(int(own[0])), 300) << "a loud moment of the crack";
+  pass();
+  ASSERT_EQ(scene_driver_states[6].started, 0) << "the end step ran";
+  const int16_t* out = sound();
+  int previous = last, own_previous = last;
+  for (uint32_t k = 0; k < FADE; k++) {
+    int allowed = std::abs(own[k] - own_previous) + std::abs(int(own[k])) / int(FADE) + 1;
+    ASSERT_LE(std::abs(out[k] - previous), allowed) << "frame " << k << " of the end pass";
+    previous = out[k], own_previous = own[k];
+  }
+  for (uint32_t k = FADE; k < 315; k++) ASSERT_EQ(out[k], 0) << "silent from 5 ms on, at " << k;
+}
+
 TEST_F(Rain, TheRainHalfAndItsSubtitle) {
   start_scene(7);
   run_to(300);
@@ -210,12 +234,20 @@ TEST_F(Rain, TheRainHalfAndItsSubtitle) {
   run_to(SENTENCE - 1);
   EXPECT_EQ(count(240), 0);
   run_to(SENTENCE + 1);
-  EXPECT_GT(count(240, 16, 143, 23, 158), 5) << "the first letter, at the start of a centred row of 36";
-  EXPECT_EQ(count(240, 24, 143, 319, 199), 0) << "only the first letter is typed";
+  EXPECT_GT(count(240, 16, 138, 23, 153), 5) << "the first letter, at the start of a centred row of 36";
+  EXPECT_EQ(count(240, 24, 138, 319, 199), 0) << "only the first letter is typed";
 
-  run_to(900);  // the sentence typed out in full: three centred rows at the bottom
-  for (int row = 0; row < 3; row++) EXPECT_GT(count(240, 0, 143 + 17 * row, 319, 158 + 17 * row), 40) << row;
-  EXPECT_EQ(count(240, 0, 0, 319, 141), 0);
+  run_to(900);  // the sentence typed out in full: three centred rows ending just above the horizon
+  for (int row = 0; row < 3; row++) EXPECT_GT(count(240, 0, 138 + 17 * row, 319, 153 + 17 * row), 40) << row;
+  EXPECT_EQ(count(240, 0, 0, 319, 136), 0);
+  // The horizon runs under the caption, not through it: neither letters nor their outline on its
+  // row or below, and the row all horizon but where a splash lands on it.
+  EXPECT_EQ(count(240, 0, 189, 319, 199) + count(241, 0, 189, 319, 199), 0);
+  EXPECT_GT(count(241, 0, 184, 319, 188), 0) << "the last row sits right above it";
+  for (int x = 0; x < 320; x++) {
+    const uint8_t v = at(x, 189);
+    EXPECT_TRUE(v == 16 || (v >= 160 && v < 240)) << "horizon at " << x << ": " << int(v);
+  }
   EXPECT_EQ(entry(240), (Rgb{60, 58, 52})) << "full brightness mid-line";
 }
 

@@ -4,6 +4,7 @@
 // follow camera, the snapshot, and the scene without its data.
 #include "scenes/scene9.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -318,6 +319,73 @@ TEST_F(VoyageMap, CameraFollowsTheProbeToTheMapsEnd) {
   EXPECT_LE(worst_x, 45 + 30);
   EXPECT_LE(worst_y, 20);
   EXPECT_EQ(scene9.camera.x >> 16, 2560 - 161) << "the view stops at the map's right edge";
+}
+
+namespace {
+
+struct MapBox {
+  int x0 = 1 << 30, y0 = 1 << 30, x1 = -1, y1 = -1;
+  int pixels = 0;
+};
+
+void grow(MapBox* b, int x, int y) {
+  b->x0 = std::min(b->x0, x), b->x1 = std::max(b->x1, x);
+  b->y0 = std::min(b->y0, y), b->y1 = std::max(b->y1, y);
+  b->pixels++;
+}
+
+}  // namespace
+
+// Past the band the map holds the whole label and three far probes, all inside the columns of
+// its last view, and that view (the camera stopped at the map's edge) shows them as they stand.
+TEST_F(VoyageMap, MediumsLabelAndFarProbesLieInsideTheLastView) {
+  start_scene(9);
+  pass();  // the begin step renders the map
+  ASSERT_TRUE(scene9.map_created);
+  ASSERT_TRUE(scene9.sheet_loaded);
+  const Texture& map = scene9.map;
+  auto texel = [&](int x, int y) { return map.pixels[y * map.width + x]; };
+
+  clear_screen(0);
+  draw_text(0, 0, "MILIEU INTERSTELLAIRE", 31, text_style_small);
+  int own = 0;  // the label's pixels drawn on their own
+  for (int i = 0; i < 320 * 8; i++) own += back_buffer[i] == 31;
+  MapBox label;
+  for (int y = 100; y < map.height; y++)
+    for (int x = 2300; x < map.width; x++)
+      if (texel(x, y) == 31) grow(&label, x, y);
+  EXPECT_EQ(label.pixels, own) << "every letter of the label is on the map";
+
+  // Far probes: the runs of columns past the band that hold sprite colours.
+  std::vector<MapBox> probes;
+  for (int x = 2391; x < map.width; x++) {
+    bool sprite = false;
+    for (int y = 0; y < map.height; y++) sprite |= texel(x, y) >= 160 && texel(x, y) < 240;
+    if (!sprite) continue;
+    if (probes.empty() || x > probes.back().x1 + 1) probes.emplace_back();
+    for (int y = 0; y < map.height; y++)
+      if (texel(x, y) >= 160 && texel(x, y) < 240) grow(&probes.back(), x, y);
+  }
+  ASSERT_EQ(probes.size(), 3u) << "three far probes on the map";
+
+  run_to(2180);  // the camera has stopped at the map's right edge
+  std::vector<MapBox> seen = probes;
+  seen.push_back(label);
+  for (const MapBox& b : seen) {
+    int32_t sx0, sy0, sx1, sy1;
+    camera_project(&scene9.camera, 256, b.x0, b.y0, &sx0, &sy0);
+    camera_project(&scene9.camera, 256, b.x1, b.y1, &sx1, &sy1);
+    ASSERT_TRUE(sx0 >= 0 && sx1 < 320 && sy0 >= 11 && sy1 < 200)
+        << "map box " << b.x0 << ".." << b.x1 << " x " << b.y0 << ".." << b.y1 << " in the last view";
+  }
+  // The label and the lowest probe, clear of the travelling probe, as the map has them.
+  for (const MapBox* b : {&label, &probes[2]})
+    for (int y = b->y0; y <= b->y1; y++)
+      for (int x = b->x0; x <= b->x1; x++) {
+        int32_t sx, sy;
+        camera_project(&scene9.camera, 256, x, y, &sx, &sy);
+        ASSERT_EQ(at(sx, sy), texel(x, y)) << "map " << x << "," << y;
+      }
 }
 
 TEST_F(VoyageMap, SnapshotOnTheFifthLinesFirstFrame) {
