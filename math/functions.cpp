@@ -13,6 +13,10 @@
 #error "math/functions.cpp relies on exact IEEE arithmetic: build it without fast-math"
 #endif
 
+// The small exact-arithmetic helpers are inlined into every kernel: calls would cost more than
+// their few operations.
+#define ALWAYS_INLINE [[gnu::always_inline]] inline
+
 namespace {
 
 constexpr double INF = __builtin_inf();
@@ -24,6 +28,8 @@ constexpr double PIO2_HI = 0x1.921fb54442d18p+0, PIO2_LO = 0x1.1a62633145c07p-54
 constexpr double PIO4_HI = 0x1.921fb54442d18p-1, PIO4_LO = 0x1.1a62633145c07p-55;
 constexpr double INV_PIO2 = 0x1.45f306dc9c883p-1;
 // pi/2 in five parts of 24 bits and a 53-bit rest: k times a part is exact for |k| < 2^29.
+// The rest after the first two parts, to 53 bits, for the short reduction.
+constexpr double PIO2_REST2 = -0x1.ee59d9cceba40p-50;
 constexpr double PIO2_PARTS[6] = {0x1.921fb6p+0,     -0x1.777a5cp-25,   -0x1.ee59dap-50,
                                   0x1.98a2ep-77,     0x1.b839a2p-104,   0x1.48127044533e6p-130};
 // ln 2 with 32 significant bits, so that k ln 2 is exact for |k| < 2^21, and the rest.
@@ -38,22 +44,22 @@ struct Pair {
   double hi, lo;
 };
 
-uint64_t bits_of(double x) {
+ALWAYS_INLINE uint64_t bits_of(double x) {
   uint64_t u;
   std::memcpy(&u, &x, sizeof u);
   return u;
 }
 
-double from_bits(uint64_t u) {
+ALWAYS_INLINE double from_bits(uint64_t u) {
   double x;
   std::memcpy(&x, &u, sizeof x);
   return x;
 }
 
-bool is_nan(double x) { return x != x; }
-bool is_inf(double x) { return x == INF || x == -INF; }
-double abs_of(double x) { return from_bits(bits_of(x) & ~(uint64_t(1) << 63)); }
-bool sign_of(double x) { return bits_of(x) >> 63; }
+ALWAYS_INLINE bool is_nan(double x) { return x != x; }
+ALWAYS_INLINE bool is_inf(double x) { return x == INF || x == -INF; }
+ALWAYS_INLINE double abs_of(double x) { return from_bits(bits_of(x) & ~(uint64_t(1) << 63)); }
+ALWAYS_INLINE bool sign_of(double x) { return bits_of(x) >> 63; }
 
 // 2^k for a normal exponent, -1022..1023.
 double power_of_two(int k) { return from_bits(uint64_t(k + 1023) << 52); }
@@ -79,20 +85,20 @@ int exponent_of(double x) {
 }
 
 // a + b exactly, as the rounded sum and its error.
-Pair two_sum(double a, double b) {
+ALWAYS_INLINE Pair two_sum(double a, double b) {
   double s = a + b;
   double bb = s - a;
   return {s, (a - (s - bb)) + (b - bb)};
 }
 
 // The same when |a| >= |b| (or a is 0).
-Pair fast_two_sum(double a, double b) {
+ALWAYS_INLINE Pair fast_two_sum(double a, double b) {
   double s = a + b;
   return {s, b - (s - a)};
 }
 
 // a * b exactly (no overflow), by splitting each factor into two 26-bit halves.
-Pair two_product(double a, double b) {
+ALWAYS_INLINE Pair two_product(double a, double b) {
   constexpr double SPLIT = 134217729.0;  // 2^27 + 1
   double ta = SPLIT * a, tb = SPLIT * b;
   double ah = ta - (ta - a), al = a - ah;
@@ -103,64 +109,56 @@ Pair two_product(double a, double b) {
 
 // ---- sine and cosine ----
 
-// 1/6 and 2/3 as a double and the rest.
-constexpr double SIXTH_HI = 0x1.5555555555555p-3, SIXTH_LO = 0x1.5555555555555p-57;
-constexpr double TWO_THIRDS_HI = 0x1.5555555555555p-1, TWO_THIRDS_LO = 0x1.5555555555555p-55;
-
-// a * (c_hi + c_lo) for a = a_hi + a_lo, as a double-double.
-Pair product_pair(double a_hi, double a_lo, double c_hi, double c_lo) {
-  Pair p = two_product(a_hi, c_hi);
-  return {p.hi, p.lo + (a_hi * c_lo + a_lo * c_hi)};
-}
-
-// sin(x + y) for |x| up to about pi/4 and |y| tiny against x: x - x^3/6 in double-doubles,
-// the rest x^5 S(x^2) + y (1 - x^2/2) in doubles.
+// sin(x + y) for |x| up to about pi/4 and |y| tiny against x: x + x^3 S(x^2) with the
+// reduction's rest y added to first order.
 double sin_kernel(double x, double y) {
-  constexpr double S[8] = {1.0 / 120,           -1.0 / 5040,          1.0 / 362880,
-                           -1.0 / 39916800,     1.0 / 6227020800,     -1.0 / 1307674368000,
-                           1.0 / 355687428096000, -1.0 / 121645100408832000};
-  if (x == 0.0) return x;  // the sign of a zero kept (y is 0 then too)
-  Pair square = two_product(x, x);
-  Pair cube = two_product(square.hi, x);
-  cube.lo += square.lo * x;
-  Pair third = product_pair(cube.hi, cube.lo, -SIXTH_HI, -SIXTH_LO);
-  double z = square.hi;
-  double s = S[7];
-  for (int i = 6; i >= 0; i--) s = S[i] + z * s;
-  double rest = cube.hi * z * s + y * (1.0 - 0.5 * z);
-  Pair a = fast_two_sum(x, third.hi);
-  return a.hi + (a.lo + (third.lo + rest));
+  // The Taylor series to x^17; the next term is below 2^-63 of the result.
+  constexpr double S1 = -1.0 / 6, S2 = 1.0 / 120, S3 = -1.0 / 5040, S4 = 1.0 / 362880,
+                   S5 = -1.0 / 39916800, S6 = 1.0 / 6227020800, S7 = -1.0 / 1307674368000,
+                   S8 = 1.0 / 355687428096000;
+  double z = x * x, v = z * x;
+  double r = S2 + z * (S3 + z * (S4 + z * (S5 + z * (S6 + z * (S7 + z * S8)))));
+  return x - ((z * (0.5 * y - v * r) - y) - v * S1);
 }
 
-// cos(x + y), same ranges: 1 - x^2/2 + x^4/24 in double-doubles, the rest in doubles.
+// cos(x + y), same ranges: 1 - x^2/2 is rounded once and its rounding error added back.
 double cos_kernel(double x, double y) {
-  constexpr double C[7] = {-1.0 / 720,           1.0 / 40320,           -1.0 / 3628800,
-                           1.0 / 479001600,      -1.0 / 87178291200,    1.0 / 20922789888000,
-                           -1.0 / 6402373705728000};
-  Pair square = two_product(x, x);
-  Pair fourth = two_product(square.hi, square.hi);
-  fourth.lo += 2.0 * square.hi * square.lo;
-  Pair term = product_pair(fourth.hi, fourth.lo, SIXTH_HI * 0.25, SIXTH_LO * 0.25);  // x^4 / 24
-  double z = square.hi;
-  double c = C[6];
-  for (int i = 5; i >= 0; i--) c = C[i] + z * c;
-  double rest = fourth.hi * z * c - x * y;
-  Pair a = fast_two_sum(1.0, -0.5 * square.hi);
-  Pair b = fast_two_sum(a.hi, term.hi);
-  return b.hi + (b.lo + (a.lo + (-0.5 * square.lo + term.lo + rest)));
+  // The Taylor series to x^18; the next term is below 2^-66.
+  constexpr double C1 = 1.0 / 24, C2 = -1.0 / 720, C3 = 1.0 / 40320, C4 = -1.0 / 3628800,
+                   C5 = 1.0 / 479001600, C6 = -1.0 / 87178291200, C7 = 1.0 / 20922789888000,
+                   C8 = -1.0 / 6402373705728000;
+  double z = x * x;
+  double r = z * (C1 + z * (C2 + z * (C3 + z * (C4 + z * (C5 + z * (C6 + z * (C7 + z * C8)))))));
+  double hz = 0.5 * z, w = 1.0 - hz;
+  return w + (((1.0 - w) - hz) + (z * r - x * y));
 }
+
+// Out of line, so that the compiler cannot compute it for every argument.
+[[gnu::noinline]] double remainder_of_huge(double x) { return std::fmod(x, 2.0 * PI_HI); }
 
 // x - k pi/2 as hi + lo with |hi| <= about pi/4; returns k mod 4.
-int reduce_quarter_turns(double x, Pair* r) {
+ALWAYS_INLINE int reduce_quarter_turns(double x, Pair* r) {
   if (abs_of(x) <= PIO4_HI) {
     *r = {x, 0.0};
     return 0;
   }
   // Past 2^28 the parts of pi/2 are not enough: an exact remainder by the double nearest
   // 2 pi keeps the result a sine of something, if not of x.
-  if (abs_of(x) > 0x1p28) x = std::fmod(x, 2.0 * PI_HI);
-  double k = std::floor(x * INV_PIO2 + 0.5);
+  if (abs_of(x) > 0x1p28) x = remainder_of_huge(x);
+  // k = x 2/pi rounded to the nearest integer, by adding and taking away 1.5 2^52.
+  constexpr double ROUNDER = 0x1.8p52;
+  double k = (x * INV_PIO2 + ROUNDER) - ROUNDER;
   double s = x - k * PIO2_PARTS[0];  // exact: k pi/2 is within a factor 2 of x
+  int quarter = int(int64_t(k) & 3);
+  // pi/2 to 101 bits is enough unless x is very near a multiple of it or very large.
+  if (abs_of(k) < 0x1p20) {
+    Pair t = two_sum(s, -k * PIO2_PARTS[1]);
+    Pair q = fast_two_sum(t.hi, t.lo - k * PIO2_REST2);
+    if (abs_of(q.hi) > 0x1p-16) {
+      *r = q;
+      return quarter;
+    }
+  }
   double lo = 0.0;
   for (int i = 1; i < 5; i++) {
     Pair t = two_sum(s, -k * PIO2_PARTS[i]);
@@ -169,11 +167,20 @@ int reduce_quarter_turns(double x, Pair* r) {
   }
   lo -= k * PIO2_PARTS[5];
   *r = fast_two_sum(s, lo);
-  double quarter = k - 4.0 * std::floor(k * 0.25);  // exact for every integer k
-  return int(quarter);
+  return quarter;
 }
 
 // ---- exponential ----
+
+// 1/6 and 2/3 as a double and the rest.
+constexpr double SIXTH_HI = 0x1.5555555555555p-3, SIXTH_LO = 0x1.5555555555555p-57;
+constexpr double TWO_THIRDS_HI = 0x1.5555555555555p-1, TWO_THIRDS_LO = 0x1.5555555555555p-55;
+
+// a * (c_hi + c_lo) for a = a_hi + a_lo, as a double-double.
+ALWAYS_INLINE Pair product_pair(double a_hi, double a_lo, double c_hi, double c_lo) {
+  Pair p = two_product(a_hi, c_hi);
+  return {p.hi, p.lo + (a_hi * c_lo + a_lo * c_hi)};
+}
 
 // exp(hi + lo) for |lo| at most an ulp of hi. After x = k ln 2 + r, |r| <= ln 2 / 2,
 // exp(r) = 1 + r + r^2/2 + r^3/6 + r^4 Q(r): the first four terms are summed as

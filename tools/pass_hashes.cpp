@@ -9,7 +9,9 @@
 // Hash lines: "PASS SCENE ELAPSED PRESENTED FRAME PALETTE SOUND", scene 1..13 and its elapsed
 // ticks, 1 when the pass presented a frame, then three 16-digit hexadecimal hashes; the first
 // line is "passes N", the count of lines that follow. Times: one line per scene,
-// "scene S passes N mean_us M max_us X", and a last line for the whole show.
+// "scene S passes N mean_us M p99_us P max_us X" (microseconds per pass: mean, 99th
+// percentile, worst), and a last line "show ..." for the whole show.
+#include <algorithm>
 #include <chrono>
 #include <cinttypes>
 #include <cstdint>
@@ -85,17 +87,16 @@ uint64_t hash_sound(const int16_t* samples) {
   return hash_block(bytes, sizeof bytes);
 }
 
+// The pass times of a scene: mean, 99th percentile and worst.
 struct SceneTimes {
-  uint32_t passes = 0;
-  double total_us = 0, max_us = 0;
-  void add(double us) {
-    passes++;
-    total_us += us;
-    if (us > max_us) max_us = us;
-  }
-  void print(const char* label) const {
-    std::printf("%s passes %u mean_us %.1f max_us %.1f\n", label, unsigned(passes),
-                passes ? total_us / passes : 0.0, max_us);
+  std::vector<double> us;
+  void print(const char* label) {
+    if (us.empty()) return;
+    std::sort(us.begin(), us.end());
+    double total = 0;
+    for (double t : us) total += t;
+    std::printf("%s passes %zu mean_us %.1f p99_us %.1f max_us %.1f\n", label, us.size(), total / double(us.size()),
+                us[(us.size() - 1) * 99 / 100], us.back());
   }
 };
 
@@ -134,8 +135,8 @@ int main(int argc, char** argv) {
     const auto t1 = std::chrono::steady_clock::now();
     if (times) {
       const double us = std::chrono::duration<double, std::micro>(t1 - t0).count();
-      scenes[size_t(scene)].add(us);
-      whole.add(us);
+      scenes[size_t(scene)].us.push_back(us);
+      whole.us.push_back(us);
       continue;
     }
     char line[96];
