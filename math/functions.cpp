@@ -30,15 +30,15 @@ constexpr double INV_PIO2 = 0x1.45f306dc9c883p-1;
 // pi/2 in five parts of 24 bits and a 53-bit rest: k times a part is exact for |k| < 2^29.
 // The rest after the first two parts, to 53 bits, for the short reduction.
 constexpr double PIO2_REST2 = -0x1.ee59d9cceba40p-50;
-constexpr double PIO2_PARTS[6] = {0x1.921fb6p+0,     -0x1.777a5cp-25,   -0x1.ee59dap-50,
-                                  0x1.98a2ep-77,     0x1.b839a2p-104,   0x1.48127044533e6p-130};
+constexpr double PIO2_PARTS[6] = {0x1.921fb6p+0, -0x1.777a5cp-25, -0x1.ee59dap-50,
+                                  0x1.98a2ep-77, 0x1.b839a2p-104, 0x1.48127044533e6p-130};
 // ln 2 with 32 significant bits, so that k ln 2 is exact for |k| < 2^21, and the rest.
 constexpr double LN2_HI = 0x1.62e42ffp-1, LN2_LO = -0x1.718432a1b0e26p-35;
 constexpr double INV_LN2 = 0x1.71547652b82fep+0;
 constexpr double SQRT2 = 0x1.6a09e667f3bcdp+0;
 // Beyond these exp overflows to infinity or underflows to 0.
-constexpr double EXP_OVERFLOW = 0x1.62e42fefa39efp+9;     // 709.78...
-constexpr double EXP_UNDERFLOW = -0x1.74910d52d3051p+9;   // -745.13...
+constexpr double EXP_OVERFLOW = 0x1.62e42fefa39efp+9;    // 709.78...
+constexpr double EXP_UNDERFLOW = -0x1.74910d52d3051p+9;  // -745.13...
 
 struct Pair {
   double hi, lo;
@@ -113,9 +113,8 @@ ALWAYS_INLINE Pair two_product(double a, double b) {
 // reduction's rest y added to first order.
 double sin_kernel(double x, double y) {
   // The Taylor series to x^17; the next term is below 2^-63 of the result.
-  constexpr double S1 = -1.0 / 6, S2 = 1.0 / 120, S3 = -1.0 / 5040, S4 = 1.0 / 362880,
-                   S5 = -1.0 / 39916800, S6 = 1.0 / 6227020800, S7 = -1.0 / 1307674368000,
-                   S8 = 1.0 / 355687428096000;
+  constexpr double S1 = -1.0 / 6, S2 = 1.0 / 120, S3 = -1.0 / 5040, S4 = 1.0 / 362880, S5 = -1.0 / 39916800,
+                   S6 = 1.0 / 6227020800, S7 = -1.0 / 1307674368000, S8 = 1.0 / 355687428096000;
   double z = x * x, v = z * x;
   double r = S2 + z * (S3 + z * (S4 + z * (S5 + z * (S6 + z * (S7 + z * S8)))));
   return x - ((z * (0.5 * y - v * r) - y) - v * S1);
@@ -193,9 +192,9 @@ double exp_pair(double hi_in, double lo_in) {
   double k = std::floor(hi_in * INV_LN2 + 0.5);
   Pair r = fast_two_sum(hi_in - k * LN2_HI, lo_in - k * LN2_LO);  // the first difference is exact
   // Q(r) = 1/4! + r/5! + ... + r^11/15!; the next term is below 2^-70.
-  constexpr double Q[12] = {1.0 / 24,         1.0 / 120,         1.0 / 720,          1.0 / 5040,
-                            1.0 / 40320,      1.0 / 362880,      1.0 / 3628800,      1.0 / 39916800,
-                            1.0 / 479001600,  1.0 / 6227020800,  1.0 / 87178291200,  1.0 / 1307674368000};
+  constexpr double Q[12] = {1.0 / 24,        1.0 / 120,        1.0 / 720,         1.0 / 5040,
+                            1.0 / 40320,     1.0 / 362880,     1.0 / 3628800,     1.0 / 39916800,
+                            1.0 / 479001600, 1.0 / 6227020800, 1.0 / 87178291200, 1.0 / 1307674368000};
   double q = Q[11];
   for (int i = 10; i >= 0; i--) q = Q[i] + r.hi * q;
   Pair square = two_product(r.hi, r.hi);

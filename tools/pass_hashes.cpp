@@ -95,8 +95,8 @@ struct SceneTimes {
     std::sort(us.begin(), us.end());
     double total = 0;
     for (double t : us) total += t;
-    std::printf("%s passes %zu mean_us %.1f p99_us %.1f max_us %.1f\n", label, us.size(), total / double(us.size()),
-                us[(us.size() - 1) * 99 / 100], us.back());
+    std::printf("%s passes %zu mean_us %.1f p99_us %.1f max_us %.1f\n", label, us.size(),
+                total / double(us.size()), us[(us.size() - 1) * 99 / 100], us.back());
   }
 };
 
@@ -141,8 +141,8 @@ int main(int argc, char** argv) {
     }
     char line[96];
     int n = std::snprintf(line, sizeof line, "%u %d %u %d %016" PRIx64 " %016" PRIx64 " %016" PRIx64 "\n",
-                          unsigned(pass), scene, unsigned(elapsed), out.presented, hash_block(out.frame, 64000),
-                          hash_block(out.palette, 768), hash_sound(out.sound));
+                          unsigned(pass), scene, unsigned(elapsed), out.presented,
+                          hash_block(out.frame, 64000), hash_block(out.palette, 768), hash_sound(out.sound));
     lines.insert(lines.end(), line, line + n);
   }
   show_end();

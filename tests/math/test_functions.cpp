@@ -192,14 +192,14 @@ TEST(MathFunctions, ExactAndSpecialValuesAsTheCLibrary) {
     double x;
   };
   const Unary1 unary[] = {
-      {"sin", math_sin, c_sin, 0.0},    {"sin", math_sin, c_sin, -0.0},   {"sin", math_sin, c_sin, inf},
-      {"sin", math_sin, c_sin, nan},    {"sin", math_sin, c_sin, 1e-300}, {"cos", math_cos, c_cos, 0.0},
-      {"cos", math_cos, c_cos, -inf},   {"exp", math_exp, c_exp, 0.0},    {"exp", math_exp, c_exp, 1.0},
-      {"exp", math_exp, c_exp, 710.0},  {"exp", math_exp, c_exp, -746.0}, {"exp", math_exp, c_exp, inf},
-      {"exp", math_exp, c_exp, -inf},   {"exp", math_exp, c_exp, nan},    {"log", math_log, c_log, 1.0},
-      {"log", math_log, c_log, 0.0},    {"log", math_log, c_log, -0.0},   {"log", math_log, c_log, -1.0},
-      {"log", math_log, c_log, inf},    {"log", math_log, c_log, nan},    {"log", math_log, c_log, 0x1p-1074},
-      {"log", math_log, c_log, 2.0},    {"log", math_log, c_log, 16384.0},
+      {"sin", math_sin, c_sin, 0.0},   {"sin", math_sin, c_sin, -0.0},    {"sin", math_sin, c_sin, inf},
+      {"sin", math_sin, c_sin, nan},   {"sin", math_sin, c_sin, 1e-300},  {"cos", math_cos, c_cos, 0.0},
+      {"cos", math_cos, c_cos, -inf},  {"exp", math_exp, c_exp, 0.0},     {"exp", math_exp, c_exp, 1.0},
+      {"exp", math_exp, c_exp, 710.0}, {"exp", math_exp, c_exp, -746.0},  {"exp", math_exp, c_exp, inf},
+      {"exp", math_exp, c_exp, -inf},  {"exp", math_exp, c_exp, nan},     {"log", math_log, c_log, 1.0},
+      {"log", math_log, c_log, 0.0},   {"log", math_log, c_log, -0.0},    {"log", math_log, c_log, -1.0},
+      {"log", math_log, c_log, inf},   {"log", math_log, c_log, nan},     {"log", math_log, c_log, 0x1p-1074},
+      {"log", math_log, c_log, 2.0},   {"log", math_log, c_log, 16384.0},
   };
   auto same = [](double a, double b) {
     return (std::isnan(a) && std::isnan(b)) || (a == b && std::signbit(a) == std::signbit(b));
@@ -217,27 +217,48 @@ TEST(MathFunctions, ExactAndSpecialValuesAsTheCLibrary) {
   auto c_atan2 = [](double y, double x) { return std::atan2(y, x); };
   auto c_hypot = [](double x, double y) { return std::hypot(x, y); };
   const Binary binary[] = {
-      {"pow", math_pow, c_pow, 2.0, 3.0},        {"pow", math_pow, c_pow, 10.0, 2.0},
-      {"pow", math_pow, c_pow, 2.0, 0.5},        {"pow", math_pow, c_pow, 2.0, -1074.0},
-      {"pow", math_pow, c_pow, 2.0, 1024.0},     {"pow", math_pow, c_pow, nan, 0.0},
-      {"pow", math_pow, c_pow, 1.0, nan},        {"pow", math_pow, c_pow, -2.0, 3.0},
-      {"pow", math_pow, c_pow, -2.0, 2.0},       {"pow", math_pow, c_pow, -2.0, 0.5},
-      {"pow", math_pow, c_pow, 0.0, -1.0},       {"pow", math_pow, c_pow, -0.0, -3.0},
-      {"pow", math_pow, c_pow, -0.0, 3.0},       {"pow", math_pow, c_pow, 0.0, 2.0},
-      {"pow", math_pow, c_pow, -1.0, inf},       {"pow", math_pow, c_pow, 0.5, inf},
-      {"pow", math_pow, c_pow, 0.5, -inf},       {"pow", math_pow, c_pow, -inf, 3.0},
-      {"pow", math_pow, c_pow, -inf, -3.0},      {"pow", math_pow, c_pow, inf, 0.5},
-      {"pow", math_pow, c_pow, 0.5, 0.0},        {"atan2", math_atan2, c_atan2, 0.0, 1.0},
-      {"atan2", math_atan2, c_atan2, 1.0, 0.0},  {"atan2", math_atan2, c_atan2, 0.0, -1.0},
-      {"atan2", math_atan2, c_atan2, -0.0, -1.0}, {"atan2", math_atan2, c_atan2, -1.0, 0.0},
-      {"atan2", math_atan2, c_atan2, 0.0, 0.0},  {"atan2", math_atan2, c_atan2, -0.0, -0.0},
-      {"atan2", math_atan2, c_atan2, 1.0, 1.0},  {"atan2", math_atan2, c_atan2, inf, -inf},
-      {"atan2", math_atan2, c_atan2, -inf, inf}, {"atan2", math_atan2, c_atan2, 1.0, -inf},
-      {"atan2", math_atan2, c_atan2, nan, 1.0},  {"atan2", math_atan2, c_atan2, 1e300, 1e-300},
-      {"atan2", math_atan2, c_atan2, 1e-300, -1e300}, {"hypot", math_hypot, c_hypot, 3.0, 4.0},
-      {"hypot", math_hypot, c_hypot, -5.0, 12.0}, {"hypot", math_hypot, c_hypot, inf, nan},
-      {"hypot", math_hypot, c_hypot, nan, -inf}, {"hypot", math_hypot, c_hypot, nan, 1.0},
-      {"hypot", math_hypot, c_hypot, 1e300, 1e300}, {"hypot", math_hypot, c_hypot, 0x1p-1074, 0x1p-1074},
+      {"pow", math_pow, c_pow, 2.0, 3.0},
+      {"pow", math_pow, c_pow, 10.0, 2.0},
+      {"pow", math_pow, c_pow, 2.0, 0.5},
+      {"pow", math_pow, c_pow, 2.0, -1074.0},
+      {"pow", math_pow, c_pow, 2.0, 1024.0},
+      {"pow", math_pow, c_pow, nan, 0.0},
+      {"pow", math_pow, c_pow, 1.0, nan},
+      {"pow", math_pow, c_pow, -2.0, 3.0},
+      {"pow", math_pow, c_pow, -2.0, 2.0},
+      {"pow", math_pow, c_pow, -2.0, 0.5},
+      {"pow", math_pow, c_pow, 0.0, -1.0},
+      {"pow", math_pow, c_pow, -0.0, -3.0},
+      {"pow", math_pow, c_pow, -0.0, 3.0},
+      {"pow", math_pow, c_pow, 0.0, 2.0},
+      {"pow", math_pow, c_pow, -1.0, inf},
+      {"pow", math_pow, c_pow, 0.5, inf},
+      {"pow", math_pow, c_pow, 0.5, -inf},
+      {"pow", math_pow, c_pow, -inf, 3.0},
+      {"pow", math_pow, c_pow, -inf, -3.0},
+      {"pow", math_pow, c_pow, inf, 0.5},
+      {"pow", math_pow, c_pow, 0.5, 0.0},
+      {"atan2", math_atan2, c_atan2, 0.0, 1.0},
+      {"atan2", math_atan2, c_atan2, 1.0, 0.0},
+      {"atan2", math_atan2, c_atan2, 0.0, -1.0},
+      {"atan2", math_atan2, c_atan2, -0.0, -1.0},
+      {"atan2", math_atan2, c_atan2, -1.0, 0.0},
+      {"atan2", math_atan2, c_atan2, 0.0, 0.0},
+      {"atan2", math_atan2, c_atan2, -0.0, -0.0},
+      {"atan2", math_atan2, c_atan2, 1.0, 1.0},
+      {"atan2", math_atan2, c_atan2, inf, -inf},
+      {"atan2", math_atan2, c_atan2, -inf, inf},
+      {"atan2", math_atan2, c_atan2, 1.0, -inf},
+      {"atan2", math_atan2, c_atan2, nan, 1.0},
+      {"atan2", math_atan2, c_atan2, 1e300, 1e-300},
+      {"atan2", math_atan2, c_atan2, 1e-300, -1e300},
+      {"hypot", math_hypot, c_hypot, 3.0, 4.0},
+      {"hypot", math_hypot, c_hypot, -5.0, 12.0},
+      {"hypot", math_hypot, c_hypot, inf, nan},
+      {"hypot", math_hypot, c_hypot, nan, -inf},
+      {"hypot", math_hypot, c_hypot, nan, 1.0},
+      {"hypot", math_hypot, c_hypot, 1e300, 1e300},
+      {"hypot", math_hypot, c_hypot, 0x1p-1074, 0x1p-1074},
       {"hypot", math_hypot, c_hypot, 0.0, -0.0},
   };
   for (const Binary& b : binary)
@@ -257,7 +278,8 @@ TEST(MathFunctions, TheShowsTablesAreTheCLibrarys) {
   for (int i = 0; i < SINE_STEPS; i++) {
     const double a = i * 2.0 * 3.14159265358979 * (1.0 / 1024.0);
     EXPECT_EQ(sine_table_1024[i], int32_t(std::floor(1024.0 * std::sin(a) + 0.5))) << i;
-    EXPECT_EQ(sine_table_256[i], int32_t(std::floor(256.0 * std::sin(i * 6.283185307179586 / 1024.0) + 0.5))) << i;
+    EXPECT_EQ(sine_table_256[i], int32_t(std::floor(256.0 * std::sin(i * 6.283185307179586 / 1024.0) + 0.5)))
+        << i;
   }
   const ModuleTables& t = module_tables();
   const double pi = 3.14159265358979323846;
