@@ -28,10 +28,10 @@ constexpr double PIO2_HI = 0x1.921fb54442d18p+0, PIO2_LO = 0x1.1a62633145c07p-54
 constexpr double PIO4_HI = 0x1.921fb54442d18p-1, PIO4_LO = 0x1.1a62633145c07p-55;
 constexpr double INV_PIO2 = 0x1.45f306dc9c883p-1;
 // pi/2 in five parts of 24 bits and a 53-bit rest: k times a part is exact for |k| < 2^29.
-// The rest after the first two parts, to 53 bits, for the short reduction.
-constexpr double PIO2_REST2 = -0x1.ee59d9cceba40p-50;
 constexpr double PIO2_PARTS[6] = {0x1.921fb6p+0, -0x1.777a5cp-25, -0x1.ee59dap-50,
                                   0x1.98a2ep-77, 0x1.b839a2p-104, 0x1.48127044533e6p-130};
+// The rest after the first two parts, to 53 bits, for the short reduction.
+constexpr double PIO2_REST2 = -0x1.ee59d9cceba40p-50;
 // ln 2 with 32 significant bits, so that k ln 2 is exact for |k| < 2^21, and the rest.
 constexpr double LN2_HI = 0x1.62e42ffp-1, LN2_LO = -0x1.718432a1b0e26p-35;
 constexpr double INV_LN2 = 0x1.71547652b82fep+0;
