@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "audio/module_internal.h"
+#include "audio/show_math.h"
 
 const uint16_t MODULE_CLASSIC_PERIODS[12] = {1712, 1616, 1524, 1440, 1356, 1280,
                                              1208, 1140, 1076, 1016, 960,  907};
@@ -21,14 +22,14 @@ static ModuleTables build_tables() {
   ModuleTables t{};
   const double pi = 3.14159265358979323846;
   for (int k = 0; k < 12; k++)
-    t.fine[k] = (uint32_t)std::llround(1712.0 * 65536.0 * std::pow(2.0, -k / 12.0));
+    t.fine[k] = (uint32_t)std::llround(1712.0 * 65536.0 * math_pow(2.0, -k / 12.0));
   for (int i = 0; i < 128; i++) {
-    t.cutoff[i] = (int32_t)std::lround(1760.0 * std::pow(2.0, 0.25 + i / 24.0));
-    t.damping[i] = (int32_t)std::lround(65536.0 * std::pow(10.0, -24.0 * i / 2560.0));
+    t.cutoff[i] = (int32_t)std::lround(1760.0 * math_pow(2.0, 0.25 + i / 24.0));
+    t.damping[i] = (int32_t)std::lround(65536.0 * math_pow(10.0, -24.0 * i / 2560.0));
   }
   for (int i = 0; i < 64; i++) {
-    t.sine_classic[i] = (int32_t)std::lround(127.0 * std::sin(2.0 * pi * i / 64.0));
-    t.sine_extended[i] = (int32_t)std::lround(64.0 * std::sin(2.0 * pi * i / 64.0));
+    t.sine_classic[i] = (int32_t)std::lround(127.0 * math_sin(2.0 * pi * i / 64.0));
+    t.sine_extended[i] = (int32_t)std::lround(64.0 * math_sin(2.0 * pi * i / 64.0));
   }
   return t;
 }

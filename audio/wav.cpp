@@ -6,6 +6,7 @@
 #include "audio/voice.h"
 #include "platform/pc.h"
 
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 
@@ -21,7 +22,13 @@ uint32_t le32(const uint8_t* p) { return le16(p) | (le16(p + 2) << 16); }
 bool read_exact(FILE* f, void* dst, size_t n) { return std::fread(dst, 1, n, f) == n; }
 
 // Skips a chunk's content and its pad byte.
-bool skip(FILE* f, uint32_t size) { return std::fseek(f, long(size) + long(size & 1), SEEK_CUR) == 0; }
+// In 64 bits: a long is 32 bits in the WebAssembly build, where a skip past 2 GB cannot be
+// expressed and fails as a read past the end of the file would.
+bool skip(FILE* f, uint32_t size) {
+  const int64_t offset = int64_t(size) + int64_t(size & 1);
+  if (offset > int64_t(LONG_MAX)) return false;
+  return std::fseek(f, long(offset), SEEK_CUR) == 0;
+}
 
 int fail(FILE* f, int code) {
   std::fclose(f);

@@ -8,6 +8,7 @@
 #include "core/present.h"
 #include "engine/numeric.h"
 #include "engine/texture.h"
+#include "audio/show_math.h"
 
 static inline int32_t S(int32_t i) { return sine_table_1024[i & ANGLE_MASK]; }
 
@@ -171,7 +172,7 @@ void camera_follow(Camera* camera, int32_t target_x, int32_t target_y, uint32_t 
     rx = dead_zone(rx, camera->follow_width / 2.0);
     ry = dead_zone(ry, camera->follow_height / 2.0);
     if (camera->follow_half_life > 0) {
-      double keep = std::pow(0.5, (double)(tick - camera->follow_last_time) / camera->follow_half_life);
+      double keep = math_pow(0.5, (double)(tick - camera->follow_last_time) / camera->follow_half_life);
       rx *= 1.0 - keep;
       ry *= 1.0 - keep;
     }

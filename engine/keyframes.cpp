@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "engine/camera.h"
+#include "audio/show_math.h"
 
 int32_t track_find_key(const CameraKey* keys, int32_t count, uint32_t t) {
   // Every key is looked at, so the key after the result is always later than t, whatever
@@ -37,7 +38,7 @@ double key_channel(const CameraKey* key, int channel) {
     case 1:
       return key->y;
     case 2:
-      return std::log(key->zoom <= 0 ? 1.0 : (double)key->zoom);
+      return math_log(key->zoom <= 0 ? 1.0 : (double)key->zoom);
     default:
       return key->angle;
   }
@@ -63,11 +64,11 @@ void track_spline(Camera* camera, const CameraKey* keys, int32_t count, int32_t 
     value[c] = key_tangent(keys, count, k, c) * h10 * d + key_channel(k0, c) * h00 +
                key_channel(k1, c) * h01 + key_tangent(keys, count, k + 1, c) * h11 * d;
   double lz = value[2];
-  double lo = std::log((double)CAMERA_ZOOM_MIN), hi = std::log((double)CAMERA_ZOOM_MAX);
+  double lo = math_log((double)CAMERA_ZOOM_MIN), hi = math_log((double)CAMERA_ZOOM_MAX);
   lz = lz < lo ? lo : (lz > hi ? hi : lz);
   camera->x = (int32_t)std::floor(value[0] * 65536.0 + 0.5);
   camera->y = (int32_t)std::floor(value[1] * 65536.0 + 0.5);
-  camera->zoom = (int32_t)std::floor(std::exp(lz) + 0.5);
+  camera->zoom = (int32_t)std::floor(math_exp(lz) + 0.5);
   camera->angle = (int32_t)std::floor(value[3] + 0.5);
 }
 
@@ -93,6 +94,6 @@ void track_sample(Camera* camera, const CameraKey* keys, int32_t count, uint32_t
   if (k0->zoom == k1->zoom || k0->zoom <= 0 || k1->zoom <= 0)
     camera->zoom = k0->zoom;
   else
-    camera->zoom = (int32_t)(k0->zoom * std::exp(std::log((double)k1->zoom / k0->zoom) * e / 4096.0) + 0.5);
+    camera->zoom = (int32_t)(k0->zoom * math_exp(math_log((double)k1->zoom / k0->zoom) * e / 4096.0) + 0.5);
   camera->angle = k0->angle + (((k1->angle - k0->angle) * e) >> 12);
 }

@@ -4,6 +4,8 @@
 
 #include <cmath>
 
+#include "audio/show_math.h"
+
 int32_t sine_table_1024[SINE_STEPS];
 int sine_table_1024_built = 0;
 int32_t sine_table_256[SINE_STEPS];
@@ -16,7 +18,7 @@ void build_sine_table_1024() {
   // pi to 15 significant digits: no entry is near a rounding boundary, so this is exact.
   for (int i = 0; i < SINE_STEPS; i++) {
     double a = i * 2.0 * 3.14159265358979 * (1.0 / 1024.0);
-    sine_table_1024[i] = (int32_t)std::floor(1024.0 * std::sin(a) + 0.5);
+    sine_table_1024[i] = (int32_t)std::floor(1024.0 * math_sin(a) + 0.5);
   }
   sine_table_1024_built = 1;
 }
@@ -24,7 +26,7 @@ void build_sine_table_1024() {
 void build_sine_table_256() {
   if (sine_table_256_built) return;
   for (int i = 0; i < SINE_STEPS; i++)
-    sine_table_256[i] = (int32_t)std::floor(256.0 * std::sin(i * 6.283185307179586 / 1024.0) + 0.5);
+    sine_table_256[i] = (int32_t)std::floor(256.0 * math_sin(i * 6.283185307179586 / 1024.0) + 0.5);
   sine_table_256_built = 1;
 }
 
@@ -62,7 +64,7 @@ uint32_t hash32(uint32_t a, uint32_t b) {
 
 int32_t angle1024(int32_t y, int32_t x) {
   if (x == 0 && y == 0) return 0;
-  double a = std::atan2((double)y, (double)x) * 1024.0 / 6.283185307179586;
+  double a = math_atan2((double)y, (double)x) * 1024.0 / 6.283185307179586;
   return (int32_t)std::floor(a + 0.5) & ANGLE_MASK;
 }
 

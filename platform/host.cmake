@@ -1,5 +1,9 @@
 # The host backends: the window, headless input, the SDL2 audio device. The only library that
 # links SDL2; programs that open a window or a sound device link it, the rest demo_lib alone.
+# Not in the WebAssembly build (SDL2, threads).
+if(EMSCRIPTEN)
+  return()
+endif()
 add_library(demo_host STATIC
   ${CMAKE_CURRENT_LIST_DIR}/host_window.cpp
   ${CMAKE_CURRENT_LIST_DIR}/host_headless.cpp

@@ -1,31 +1,27 @@
 // The backplane of the virtual PC: the time base, the port map, the device schedule and the
 // delivery of interrupts to the show's main line, as on one processor.
 //
-// The main line runs on one thread, the only target of the wake-up signal. A POSIX timer armed
-// at the earliest device event (absolute deadlines) and pthread_kill from host threads both
-// send that signal; its handler takes the interrupts that are due, unless the virtual interrupt
-// flag is clear or a port access or a delivery is under way, in which case it leaves them
-// pending for the moment interrupts are enabled again or the access ends. Interrupt handlers
-// therefore never nest and never run inside a port access. HLT is one atomic wait (ppoll with
-// the signal unblocked only while waiting).
+// The main line runs on one thread, the only target of the wake-up (machine_wakeup.h): a timer
+// armed at the earliest device event and host threads' kicks both send it; its handler takes
+// the interrupts that are due, unless the virtual interrupt flag is clear or a port access or a
+// delivery is under way, in which case it leaves them pending for the moment interrupts are
+// enabled again or the access ends. Interrupt handlers therefore never nest and never run
+// inside a port access. HLT is one atomic wait for the wake-up.
 //
-// With the simulated clock there are no signals: time moves by machine_sim_advance, by halting
+// With the simulated clock there is no wake-up: time moves by machine_sim_advance, by halting
 // to the next event, and by a fixed cost per port access, and interrupts are taken at the same
-// points (end of a port access, enabling interrupts, halting).
+// points (end of a port access, enabling interrupts, halting). A build without a wake-up
+// (WebAssembly) runs the simulated clock whatever the configuration asks.
 #include "platform/machine.h"
 
+#include "platform/machine_wakeup.h"
 #include "platform/pc.h"
 
 #include <atomic>
-#include <cerrno>
-#include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <pthread.h>
-#include <poll.h>
-#include <sys/syscall.h>
-#include <unistd.h>
 
 void pit_attach();
 void keyboard_controller_attach();
@@ -69,11 +65,8 @@ struct Machine {
   PortSlot ports[65536];
 
   // Real-time delivery.
-  pthread_t show_thread;
   bool have_timer;
-  timer_t timer;
   MachineTime armed_deadline;
-  int signal_number;
 
   DefaultEnv default_env[MAX_DEFAULT_ENV];
   int default_env_count;
@@ -111,16 +104,13 @@ void arm_timer() {
   MachineTime deadline = next_deadline();
   if (deadline == machine.armed_deadline) return;
   machine.armed_deadline = deadline;
-  itimerspec when{};
+  int64_t at = -1;
   if (deadline != TIME_NEVER) {
     // Round up so the timer never fires before the event is due.
     __int128 ns = (__int128(deadline) * 1000000000 + TIME_UNITS_PER_SECOND - 1) / TIME_UNITS_PER_SECOND;
-    int64_t at = machine.base_ns + int64_t(ns);
-    when.it_value.tv_sec = at / 1000000000;
-    when.it_value.tv_nsec = at % 1000000000;
-    if (when.it_value.tv_sec == 0 && when.it_value.tv_nsec == 0) when.it_value.tv_nsec = 1;
+    at = machine.base_ns + int64_t(ns);
   }
-  timer_settime(machine.timer, TIMER_ABSTIME, &when, nullptr);
+  wakeup_arm(at);
 }
 
 // Brings the devices up to now and takes every interrupt that is due while the flag is set.
@@ -173,36 +163,20 @@ void check_interrupts() {
   if (interrupts_due()) service();
 }
 
-void on_wake_signal(int) {
-  int saved_errno = errno;
+// The wake-up's handler, on the main line's thread.
+void on_wake() {
   if (!machine.interrupt_flag.load(std::memory_order_relaxed) ||
       machine.busy.load(std::memory_order_seq_cst)) {
     machine.pending.store(1, std::memory_order_seq_cst);
   } else {
     service();
   }
-  errno = saved_errno;
 }
 
-void install_real_time_delivery() {
-  machine.signal_number = SIGRTMIN + 4;
-  struct sigaction action {};
-  action.sa_handler = on_wake_signal;
-  sigemptyset(&action.sa_mask);
-  action.sa_flags = SA_RESTART;
-  sigaction(machine.signal_number, &action, nullptr);
-
-  sigset_t set;
-  sigemptyset(&set);
-  sigaddset(&set, machine.signal_number);
-  pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
-
-  sigevent event{};
-  event.sigev_notify = SIGEV_THREAD_ID;
-  event.sigev_signo = machine.signal_number;
-  event._sigev_un._tid = pid_t(syscall(SYS_gettid));
-  machine.have_timer = timer_create(CLOCK_MONOTONIC, &event, &machine.timer) == 0;
-  machine.armed_deadline = TIME_NEVER;
+// HLT's test, with the wake-up blocked: the flag set, anything due already?
+bool set_flag_and_check() {
+  machine.interrupt_flag.store(1, std::memory_order_seq_cst);
+  return interrupts_due();
 }
 
 // Sleeps until the next interrupt has been taken (real clock), or moves the simulated clock
@@ -225,20 +199,7 @@ void halt_until_interrupt(const timespec* timeout) {
     service();
     return;
   }
-  sigset_t block, old;
-  sigemptyset(&block);
-  sigaddset(&block, machine.signal_number);
-  pthread_sigmask(SIG_BLOCK, &block, &old);
-  machine.interrupt_flag.store(1, std::memory_order_seq_cst);
-  if (interrupts_due()) {
-    pthread_sigmask(SIG_SETMASK, &old, nullptr);
-    service();
-    return;
-  }
-  sigset_t wait_mask = old;
-  sigdelset(&wait_mask, machine.signal_number);
-  ppoll(nullptr, 0, timeout, &wait_mask);
-  pthread_sigmask(SIG_SETMASK, &old, nullptr);
+  if (wakeup_halt(set_flag_and_check, timeout)) service();
 }
 
 void default_exit(int code) { std::exit(code); }
@@ -250,6 +211,7 @@ void default_exit(int code) { std::exit(code); }
 void machine_init(const MachineConfig& config) {
   machine_shutdown();
   machine.config = config;
+  if (!wakeup_available()) machine.config.simulated = true;
   machine.base_ns = host_ns();
   machine.sim_time = 0;
   machine.port_cost = TIME_UNITS_PER_CLOCK / 16;
@@ -262,8 +224,8 @@ void machine_init(const MachineConfig& config) {
   if (!machine.exit_function) machine.exit_function = default_exit;
   for (PortSlot& slot : machine.ports) slot = PortSlot{unmapped_read, unmapped_write};
   std::memset(machine.vectors, 0, sizeof machine.vectors);
-  machine.show_thread = pthread_self();
   machine.have_timer = false;
+  machine.armed_deadline = TIME_NEVER;
 
   memory_reset();
   pic_reset();
@@ -274,7 +236,7 @@ void machine_init(const MachineConfig& config) {
   bios_reset();
   if (config.rom_font_8x8) bios_set_rom_font(config.rom_font_8x8);
 
-  if (!config.simulated) install_real_time_delivery();
+  if (!machine.config.simulated) machine.have_timer = wakeup_install(on_wake);
   machine.initialised.store(true);
   machine.interrupt_flag.store(1);
   check_interrupts();
@@ -283,10 +245,8 @@ void machine_init(const MachineConfig& config) {
 void machine_shutdown() {
   if (!machine.initialised.exchange(false)) return;
   machine.interrupt_flag.store(0);
-  if (machine.have_timer) {
-    timer_delete(machine.timer);
-    machine.have_timer = false;
-  }
+  wakeup_remove();
+  machine.have_timer = false;
   machine.device_count = 0;
 }
 
@@ -328,11 +288,7 @@ void machine_kick() {
     machine.pending.store(1);
     return;
   }
-  if (pthread_equal(pthread_self(), machine.show_thread)) {
-    machine.pending.store(1);
-    return;
-  }
-  pthread_kill(machine.show_thread, machine.signal_number);
+  if (!wakeup_kick()) machine.pending.store(1);
 }
 
 void machine_add_device(const MachineDevice* device) {

@@ -26,7 +26,8 @@ constexpr uint64_t TIME_UNITS_PER_SECOND = PIT_HZ * TIME_UNITS_PER_CLOCK;
 constexpr MachineTime TIME_NEVER = ~MachineTime(0);
 
 struct MachineConfig {
-  bool simulated;     // time advanced by hand (tests) instead of the host's clock
+  bool simulated;     // time advanced by hand (tests) instead of the host's clock; always in a
+                      // build without the real clock's wake-up (WebAssembly, machine_wakeup.h)
   bool display;       // a display is attached: the VGA shows a retrace and publishes frames
   bool sound_output;  // an audio output exists: the boot configuration sets BLASTER
   // 1024 bytes: the 8x8 shapes of codes 0..127 the BIOS ROM holds, or none (a blank ROM).

@@ -16,6 +16,7 @@
 #include "gfx/draw.h"
 #include "gfx/font.h"
 #include "gfx/palette.h"
+#include "audio/show_math.h"
 
 Scene10State scene10;
 
@@ -79,7 +80,7 @@ void draw_cloud(const Scene10State* s, int32_t p) {
 }  // namespace
 
 int32_t nous_scale(uint32_t c) {
-  double p = std::trunc(256.0 * std::exp(0.11 * c / 70.0));
+  double p = std::trunc(256.0 * math_exp(0.11 * c / 70.0));
   return p > MAX_SCALE ? MAX_SCALE : int32_t(p);
 }
 

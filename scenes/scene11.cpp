@@ -5,6 +5,7 @@
 // Leans on the scene kit, the drawing primitives, the star fields, fonts and the palette.
 #include "scenes/scene11.h"
 
+#include <cinttypes>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -16,6 +17,7 @@
 #include "gfx/font.h"
 #include "gfx/palette.h"
 #include "gfx/text.h"
+#include "audio/show_math.h"
 
 Scene11State scene11;
 
@@ -108,7 +110,7 @@ void draw_sparks(int j, double d) {
 
 float project_atom(int i, double angle, int32_t* x, int32_t* y) {
   const Atom& atom = scene11.atoms[i];
-  double c = std::cos(angle), s = std::sin(angle);
+  double c = math_cos(angle), s = math_sin(angle);
   *x = int32_t(std::trunc((c * atom.x - s * atom.z) * SPHERE_RADIUS)) + CENTRE_X;
   *y = int32_t(std::trunc(atom.y * SPHERE_RADIUS)) + CENTRE_Y;
   return float(s * atom.x + c * atom.z);
@@ -120,9 +122,9 @@ void build_atoms(Atom* atoms) {
     double y = 1.0 - 2.0 * (i + 0.5) / SCENE11_ATOMS;
     double r = std::sqrt(1.0 - y * y);
     double theta = i * GOLDEN_ANGLE;
-    a.x = float(r * std::cos(theta));
+    a.x = float(r * math_cos(theta));
     a.y = float(y);
-    a.z = float(r * std::sin(theta));
+    a.z = float(r * math_sin(theta));
     uint32_t h = hash32(uint32_t(i), 1056);
     a.phase = int32_t(h & 1023);
     a.switch_time = (((h >> 10) & 1023) * 0.94 / 1023 + 0.03) * SCENE_SECONDS;
@@ -130,11 +132,11 @@ void build_atoms(Atom* atoms) {
 }
 
 void day_counter_text(double t, char* out, int capacity) {
-  double g = std::exp(t / 2.0);
+  double g = math_exp(t / 2.0);
   if (g < 2.0)
     std::snprintf(out, size_t(capacity), "JOUR 1");
   else
-    std::snprintf(out, size_t(capacity), "JOUR %ld", long(std::trunc(g)));
+    std::snprintf(out, size_t(capacity), "JOUR %" PRId64, int64_t(std::trunc(g)));
 }
 
 void scene11_begin() {

@@ -20,6 +20,7 @@
 #include "gfx/font.h"
 #include "gfx/palette.h"
 #include "gfx/text.h"
+#include "audio/show_math.h"
 
 Scene3State scene3;
 const int SCENE3_LINE_LENGTHS[5] = {65, 73, 84, 81, 138};
@@ -57,8 +58,8 @@ const MapOrbit map_orbits[8] = {
 };
 
 void moi_position(int32_t* x, int32_t* y) {
-  *x = SCENE3_SUN_X + int32_t(90.0 * std::cos(0.6));
-  *y = SCENE3_SUN_Y + int32_t(90.0 * std::sin(0.6));
+  *x = SCENE3_SUN_X + int32_t(90.0 * math_cos(0.6));
+  *y = SCENE3_SUN_Y + int32_t(90.0 * math_sin(0.6));
 }
 
 void build_palette(uint8_t* p) {
@@ -153,7 +154,7 @@ void draw_comets(uint32_t elapsed, double t, int line, int32_t sun_x, int32_t su
     orbit_position(scene3.comets[i], t, &ox, &oy);
     int32_t sx, sy;
     camera_project(&scene3.camera, 256, int32_t(ox), int32_t(oy), &sx, &sy);
-    const double r = std::hypot(ox - SCENE3_SUN_X, oy - SCENE3_SUN_Y);
+    const double r = math_hypot(ox - SCENE3_SUN_X, oy - SCENE3_SUN_Y);
     draw_tail(sx, sy, sx - sun_x, sy - sun_y, comet_tail_length(zoom, r));
     if (scene3.sheet_loaded)
       blit_image_region_keyed(&scene3.sheet, int(96 + 8 * (f & 3)), 16, 8, 8, sx - 4, sy - 4, 0);
@@ -168,10 +169,10 @@ void orbit_position(const Orbit& orbit, double t, double* x, double* y) {
   const double m = std::fmod((t - orbit.t0) * TWO_PI / orbit.period, TWO_PI);
   double ea = m;  // the eccentric anomaly
   for (int i = 0; i < KEPLER_STEPS; i++)
-    ea -= (ea - orbit.e * std::sin(ea) - m) / (1 - orbit.e * std::cos(ea));
-  const double px = orbit.a * (std::cos(ea) - orbit.e);
-  const double py = orbit.a * std::sqrt(1 - orbit.e * orbit.e) * std::sin(ea);
-  const double c = std::cos(orbit.omega), s = std::sin(orbit.omega);
+    ea -= (ea - orbit.e * math_sin(ea) - m) / (1 - orbit.e * math_cos(ea));
+  const double px = orbit.a * (math_cos(ea) - orbit.e);
+  const double py = orbit.a * std::sqrt(1 - orbit.e * orbit.e) * math_sin(ea);
+  const double c = math_cos(orbit.omega), s = math_sin(orbit.omega);
   *x = SCENE3_SUN_X + px * c - py * s;
   *y = SCENE3_SUN_Y + px * s + py * c;
 }
@@ -185,7 +186,7 @@ int32_t comet_tail_length(int32_t zoom, double r) {
 void moi_distance_label(double x, double y, char out[24]) {
   int32_t mx, my;
   moi_position(&mx, &my);
-  const int d = int(std::hypot(x - mx, y - my) * 10.0 / SCENE3_PIXELS_PER_UA);
+  const int d = int(math_hypot(x - mx, y - my) * 10.0 / SCENE3_PIXELS_PER_UA);
   std::snprintf(out, 24, "%d,%d UA", d / 10, d % 10);
 }
 

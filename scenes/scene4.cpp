@@ -7,6 +7,7 @@
 // characters, the captions and the sample interface.
 #include "scenes/scene4.h"
 
+#include <cinttypes>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -17,6 +18,7 @@
 #include "engine/numeric.h"
 #include "gfx/draw.h"
 #include "gfx/font.h"
+#include "audio/show_math.h"
 
 Scene4State scene4;
 
@@ -93,7 +95,7 @@ void format_light_years(double v, char* out, size_t size) {
     int decimals = int((v - whole) * 100000);
     std::snprintf(out, size, "%d,%05d A.L.", whole, decimals);
   } else {
-    std::snprintf(out, size, "%ld A.L.", long(v));
+    std::snprintf(out, size, "%" PRId64 " A.L.", int64_t(v));
   }
 }
 
@@ -146,7 +148,7 @@ void scene4_frame(uint32_t elapsed, uint32_t phase, uint32_t permille) {
   draw_probe_pair(t, k, line);
 
   char number[32];
-  format_light_years(std::exp(0.62 * t) * 0.00002, number, sizeof number);
+  format_light_years(math_exp(0.62 * t) * 0.00002, number, sizeof number);
   draw_text(8, 8, "DISTANCE", LABEL, text_style_rom);
   draw_text(8, 18, number, NUMBER, text_style_rom);
 

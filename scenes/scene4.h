@@ -33,5 +33,5 @@ void scene4_end();
 // The distance flown after t seconds of a flight lasting duration seconds; the speed falls
 // linearly from 900 to 90 units per second.
 double flight_distance(double t, double duration);
-// The light-year count as shown: "%d,%05d A.L." below 10, whole years "%ld A.L." from 10 on.
+// The light-year count as shown: "%d,%05d A.L." below 10, whole years ("%" PRId64 " A.L.") from 10 on.
 void format_light_years(double v, char* out, size_t size);

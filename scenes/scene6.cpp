@@ -18,6 +18,7 @@
 #include "gfx/draw.h"
 #include "gfx/palette.h"
 #include "gfx/text.h"
+#include "audio/show_math.h"
 
 Scene6State scene6;
 
@@ -189,8 +190,8 @@ void orbit_point(int32_t radius, int32_t flatness, int32_t turn, int32_t angle, 
 
 uint8_t scene6_plasma_value(int x, int y) {
   double dx = x - 160.0, dy = y - 90.0;
-  double v = 4 + std::sin(std::sqrt(dy * dy + dx * dx) / 13) + std::sin(x / 23.0) + std::sin(y / 17.0) +
-             std::sin((x + y) / 31.0);
+  double v = 4 + math_sin(std::sqrt(dy * dy + dx * dx) / 13) + math_sin(x / 23.0) + math_sin(y / 17.0) +
+             math_sin((x + y) / 31.0);
   return uint8_t(PLASMA_FIRST + (int(16 * v) & 127));
 }
 

@@ -4,6 +4,7 @@
 target_sources(demo_lib PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/show.cpp
   ${CMAKE_CURRENT_LIST_DIR}/show_grab.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/show_hash.cpp
   ${CMAKE_CURRENT_LIST_DIR}/sequencer.cpp
   ${CMAKE_CURRENT_LIST_DIR}/scene_drivers.cpp
   ${CMAKE_CURRENT_LIST_DIR}/show_main.cpp

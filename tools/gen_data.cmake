@@ -2,6 +2,10 @@
 # sheet, Sun picture, glyph sheet). A normal build runs it, so the files are
 # always beside the program in the build folder, with PNG previews in
 # previews/.
+# Not in the WebAssembly build (the data files come from the native build).
+if(EMSCRIPTEN)
+  return()
+endif()
 add_executable(gen_data
   ${CMAKE_CURRENT_LIST_DIR}/gen_data/main.cpp
   ${CMAKE_CURRENT_LIST_DIR}/gen_data/gen_common.cpp

@@ -1,4 +1,8 @@
 # stills: PNG contact sheets of chosen passes of the show, pixel for pixel the recorded frames.
+# Not in the WebAssembly build (writes PNG files (libpng)).
+if(EMSCRIPTEN)
+  return()
+endif()
 add_executable(stills ${CMAKE_CURRENT_LIST_DIR}/stills.cpp)
 target_link_libraries(stills PRIVATE demo_lib demo_png)
 target_compile_definitions(stills PRIVATE DEMO_DATA_DIR="${DEMO_OUTPUT_DIR}")

@@ -1,0 +1,116 @@
+// pass_hashes: the whole show pass by pass on the simulated PC, headless, as a recording runs
+// it, with one line per pass: its scene, the hashes of its frame (64000 bytes), its palette
+// (768) and its sound (315 samples). Built natively and for WebAssembly (run by Node), so that
+// the two builds can be compared pass by pass; with --times it prints instead the pass times
+// of every scene, for the benchmark. --scene starts the show at a scene as /SCENE does (the
+// passes are then counted from its start), --passes stops after that many.
+//
+//   pass_hashes [--data DIR] [--times] [--scene N] [--passes P]
+//
+// Hash lines: "PASS SCENE ELAPSED PRESENTED FRAME PALETTE SOUND", scene 1..13 and its elapsed
+// ticks, 1 when the pass presented a frame, then three 16-digit hexadecimal hashes; the first
+// line is "passes N", the count of lines that follow. Times: one line per scene,
+// "scene S passes N mean_us M p99_us P max_us X" (microseconds per pass: mean, 99th
+// percentile, worst), and a last line "show ..." for the whole show.
+#include <algorithm>
+#include <chrono>
+#include <cinttypes>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "show/sequencer.h"
+#include "show/show_hash.h"
+#include "show/show_headless.h"
+
+namespace {
+
+// The pass times of a scene: mean, 99th percentile and worst.
+struct SceneTimes {
+  std::vector<double> us;
+  void print(const char* label) {
+    if (us.empty()) return;
+    std::sort(us.begin(), us.end());
+    double total = 0;
+    for (double t : us) total += t;
+    std::printf("%s passes %zu mean_us %.1f p99_us %.1f max_us %.1f\n", label, us.size(),
+                total / double(us.size()), us[(us.size() - 1) * 99 / 100], us.back());
+  }
+};
+
+void usage() { std::fprintf(stderr, "usage: pass_hashes [--data DIR] [--times] [--scene N] [--passes P]\n"); }
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const char* data_dir = DEMO_DATA_DIR;
+  bool times = false;
+  int first = 0;
+  uint32_t limit = UINT32_MAX;
+  for (int at = 1; at < argc; at++) {
+    if (!std::strcmp(argv[at], "--data") && at + 1 < argc) {
+      data_dir = argv[++at];
+    } else if (!std::strcmp(argv[at], "--times")) {
+      times = true;
+    } else if (!std::strcmp(argv[at], "--scene") && at + 1 < argc) {
+      first = std::atoi(argv[++at]) - 1;
+      if (first < 0 || first >= SCENE_COUNT) {
+        usage();
+        return 2;
+      }
+    } else if (!std::strcmp(argv[at], "--passes") && at + 1 < argc) {
+      limit = uint32_t(std::strtoul(argv[++at], nullptr, 10));
+    } else {
+      usage();
+      return 2;
+    }
+  }
+  ShowConfig config = show_headless_config();
+  config.first_scene = first;
+  if (!show_headless_open(data_dir, config)) {
+    std::fprintf(stderr, "pass_hashes: cannot start the show (data in %s)\n", data_dir);
+    return 1;
+  }
+  std::vector<char> lines;
+  std::vector<SceneTimes> scenes(14);
+  SceneTimes whole;
+  const uint32_t offset = show_scene_first_pass(first);
+  uint32_t pass = 0;
+  for (; pass < limit; pass++) {
+    int scene;
+    uint32_t elapsed;
+    show_pass_scene(offset + pass, &scene, &elapsed);
+    scene++;
+    ShowPass out;
+    const auto t0 = std::chrono::steady_clock::now();
+    if (!show_pass(&out)) break;
+    const auto t1 = std::chrono::steady_clock::now();
+    if (times) {
+      const double us = std::chrono::duration<double, std::micro>(t1 - t0).count();
+      scenes[size_t(scene)].us.push_back(us);
+      whole.us.push_back(us);
+      continue;
+    }
+    const ShowPassHashes h = show_pass_hashes(out);
+    char line[96];
+    int n =
+        std::snprintf(line, sizeof line, "%u %d %u %d %016" PRIx64 " %016" PRIx64 " %016" PRIx64 "\n",
+                      unsigned(pass), scene, unsigned(elapsed), out.presented, h.frame, h.palette, h.sound);
+    lines.insert(lines.end(), line, line + n);
+  }
+  show_headless_close();
+  if (times) {
+    for (int s = 1; s <= 13; s++) {
+      char label[16];
+      std::snprintf(label, sizeof label, "scene %d", s);
+      scenes[size_t(s)].print(label);
+    }
+    whole.print("show");
+    return 0;
+  }
+  std::printf("passes %u\n", unsigned(pass));
+  std::fwrite(lines.data(), 1, lines.size(), stdout);
+  return std::fflush(stdout) == 0 ? 0 : 1;
+}
