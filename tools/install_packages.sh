@@ -2,8 +2,9 @@
 # Installs the Debian packages the project needs, only those missing: with no argument what
 # the program needs to build and run; with --tests also what the tests and benchmarks need;
 # with --fuzz also clang and its libFuzzer runtime (tests/fuzz); with --wasm also Debian's
-# emscripten and Node, for the WebAssembly build and its test (nothing else is downloaded: the
-# build uses no emscripten port). Uses sudo unless run as root.
+# emscripten and Node, for the WebAssembly build, its test and the web page, and Debian's
+# headless Chromium for the page's test (nothing else is downloaded: the build uses no
+# emscripten port, the tests no npm package). Uses sudo unless run as root.
 # Usage: tools/install_packages.sh [--tests] [--fuzz] [--wasm]
 set -euo pipefail
 packages=(build-essential cmake pkg-config libsdl2-dev libpng-dev)
@@ -11,7 +12,7 @@ for option in "$@"; do
   case $option in
     --tests) packages+=(libgtest-dev libbenchmark-dev ffmpeg xvfb xauth openmpt123 sox) ;;
     --fuzz) packages+=(clang libclang-rt-dev) ;;
-    --wasm) packages+=(emscripten nodejs) ;;
+    --wasm) packages+=(emscripten nodejs chromium-headless-shell) ;;
     *) echo "usage: $0 [--tests] [--fuzz] [--wasm]" >&2; exit 2 ;;
   esac
 done
