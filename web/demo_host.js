@@ -57,11 +57,12 @@
   function warn(text) { $('message').textContent = text; }
 
   // ---- Loading ----
-  if (typeof WebAssembly !== 'object' || typeof WebAssembly.instantiate !== 'function') {
+  // Without WebAssembly the loader gives up at once; the page says why in its own words.
+  const noWebAssembly = typeof WebAssembly !== 'object' || typeof WebAssembly.instantiate !== 'function';
+  if (noWebAssembly) {
+    $('track').hidden = true;
     say('Le spectacle ne peut pas être joué ici.');
     warn("Ce navigateur n'exécute pas WebAssembly, dont le spectacle a besoin.");
-    Module.noInitialRun = true;
-    Module.preRun = [() => { throw new Error('no WebAssembly'); }];
   }
   Module.setStatus = (text) => {
     if (host.ready || !text) return;
@@ -74,6 +75,7 @@
   };
   Module.printErr = (text) => console.warn(text);
   Module.onAbort = (what) => {
+    if (noWebAssembly) return;
     say('Le spectacle s\'est arrêté.');
     warn(String(what));
   };

@@ -101,6 +101,15 @@ async function main() {
     console.log('first frame after ' + played.firstFrameMs.toFixed(0) + ' ms of the page, load and click ' +
                 (Date.now() - loadStart) + ' ms');
 
+    // A stall of the page (half a second of other work): a few passes are caught up, the rest
+    // dropped, and the show never runs ahead of the time it was given.
+    const before = await page.evaluate('[demo.state().passes, demo.stats().reduce((n, s) => n + s.dropped, 0)]');
+    await page.evaluate('(() => { const t = performance.now(); while (performance.now() - t < 500) {} })()');
+    await sleep(300);
+    const after = await page.evaluate('[demo.state().passes, demo.stats().reduce((n, s) => n + s.dropped, 0)]');
+    check(after[1] - before[1] >= 25 && after[1] - before[1] <= 40, `a stall drops its backlog (${after[1] - before[1]} passes)`);
+    check(after[0] - before[0] <= Math.ceil(0.8 * 70) + 4, `and runs no pass ahead (${after[0] - before[0]} in 0.8 s)`);
+
     // Pause with the button: the show stands and the sound stops; Space goes on.
     await page.click('#pause');
     const paused = await page.evaluate('demo.state()');
@@ -112,6 +121,8 @@ async function main() {
     await sleep(500);
     const going = await page.evaluate('demo.state()');
     check(!going.paused && going.passes > still.passes + 20, 'Space plays on');
+    const backlog = await page.evaluate('demo.sound()');
+    check(backlog.queued <= 2 * 1024, `the sound's backlog was dropped at the pause (${backlog.queued} queued)`);
 
     // Scene 7 from the list.
     await page.click('#scenes button[data-scene="6"]');
@@ -129,6 +140,19 @@ async function main() {
     await sleep(400);
     const unmuted = await page.evaluate('demo.state()');
     check(!unmuted.muted && unmuted.gain > 0, 'and gives it back');
+    await page.evaluate(`(() => { const v = document.getElementById('volume'); v.value = 50;
+      v.dispatchEvent(new Event('input')); })()`);
+    await sleep(100);
+    check(Math.abs((await page.evaluate('demo.state().gain')) - 0.25) < 1e-6, 'the volume slider sets the gain');
+
+    // Full screen with the button, and back with F.
+    await page.click('#fullscreen');
+    await sleep(300);
+    check(await page.evaluate("document.fullscreenElement && document.fullscreenElement.id === 'stage'"),
+          'the full screen button shows the show full screen');
+    await page.key('KeyF', 'f', 70);
+    await sleep(300);
+    check(await page.evaluate('document.fullscreenElement === null'), 'F leaves full screen');
 
     // Esc ends the show, as in the program.
     await page.key('Escape', 'Escape', 27);
@@ -155,6 +179,21 @@ async function main() {
     console.log('screenshot: ' + path.join(outDir, 'page.png'));
     const errors = page.console.filter((l) => /^(error|exception)/.test(l));
     check(errors.length === 0, 'no errors in the page' + (errors.length ? ': ' + errors.join(' | ') : ''));
+
+    // A browser without what the page needs is told so in words.
+    for (const [missing, words] of [['WebAssembly', /WebAssembly/], ['AudioWorkletNode', /AudioWorklet/]]) {
+      const bare = await browser.open(server.url, 1024, 800, `delete window.${missing};`);
+      await bare.until(`(document.getElementById('message') || {}).textContent ||
+                        (window.demo && demo.state().ready)`, 30000, 'the page without ' + missing);
+      if (missing === 'AudioWorkletNode') {
+        await bare.click('#cover');
+        await sleep(1000);
+      }
+      const said = await bare.evaluate("document.getElementById('message').textContent");
+      check(words.test(said), `without ${missing} the page says so: "${said}"`);
+      if (missing === 'AudioWorkletNode')
+        check((await bare.evaluate('demo.state().passes')) > 40, 'and plays without sound');
+    }
   } finally {
     await browser.close();
     server.stop();

@@ -65,8 +65,9 @@ class Browser {
     });
   }
 
-  // A page of its own at url, with a viewport of the given size.
-  async open(url, width, height) {
+  // A page of its own at url, with a viewport of the given size; before its own scripts the
+  // page runs the script given, if any.
+  async open(url, width, height, before) {
     const { targetId } = await this.send('Target.createTarget', { url: 'about:blank' });
     const { sessionId } = await this.send('Target.attachToTarget', { targetId, flatten: true });
     const page = new Page(this, sessionId);
@@ -82,6 +83,7 @@ class Browser {
       if (m.method === 'Runtime.exceptionThrown')
         page.console.push('exception: ' + JSON.stringify(m.params.exceptionDetails.exception || m.params.exceptionDetails.text));
     });
+    if (before) await page.send('Page.addScriptToEvaluateOnNewDocument', { source: before });
     await page.send('Page.navigate', { url });
     return page;
   }
@@ -92,7 +94,10 @@ class Browser {
     } catch (e) { /* already gone */ }
     this.process.kill('SIGKILL');
     await this.exited;
-    fs.rmSync(this.profile, { recursive: true, force: true });
+    // The browser's helper processes may still be writing there for a moment.
+    try {
+      fs.rmSync(this.profile, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 });
+    } catch (e) { /* a temporary folder left behind */ }
   }
 }
 
