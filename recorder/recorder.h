@@ -4,7 +4,8 @@
 // frame's 315 samples from the mixer (audio/mixer.h), applies the fade-out at the end of a
 // time-limited recording, paces itself against real time unless /FAST, and ends at the time
 // limit, at the 2 GB guard, on a failure, or when the main loop quits.
-// Main line only; the hook runs inside present_frame on the same thread.
+// Main line only (but for recorder_rescue); the hook runs inside present_frame on the same
+// thread.
 #pragma once
 
 #include <cstdint>
@@ -13,6 +14,7 @@
 
 constexpr uint32_t RECORDER_SIZE_LIMIT = 1900000000u;  // bytes; checked before each frame
 constexpr uint32_t RECORDER_CARD_QUEUE_TARGET = 1102;  // samples queued on an echoing card
+constexpr uint32_t RECORDER_CHECKPOINT_FRAMES = 70;    // header made true every second recorded
 
 struct RecorderState {
   int open;                        // 1 between a successful open and the close
@@ -37,6 +39,7 @@ int32_t recorder_open(const char* path, int flags);
 void recorder_capture_frame();
 void recorder_close();
 int32_t recorder_status();
+// Frames recorded so far; once closed after a failed write, the frames the file holds.
 uint32_t recorder_frame_count();
 int recorder_is_open();
 // The post-present hook: copies the back buffer and the current palette.
@@ -50,3 +53,10 @@ uint32_t recorder_frame_level(uint32_t n);
 const char* recorder_result_text(int32_t code);
 // Lowers the 2 GB guard so tests can reach it; 0 restores RECORDER_SIZE_LIMIT.
 void recorder_set_size_limit(uint32_t bytes);
+// For a process that must end while the show's thread is stuck (a stop request it does not
+// answer), from another thread: finishes the file as recorder_close does (index, header) when
+// a recording is open and no frame is being recorded, waiting at most wait_ms for the frame
+// under way. 1 when it finished the file (recorder_status and recorder_frame_count then give
+// the report), 0 otherwise. The recorder stays taken: a frame or a close the show's thread
+// tries afterwards waits until the process ends, which must follow.
+int recorder_rescue(uint32_t wait_ms);
