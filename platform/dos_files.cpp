@@ -111,6 +111,13 @@ FILE* dos_fopen(const char* path, const char* mode) {
       told_error = error;
     }
   }
-  if (open_failure_hook) open_failure_hook(path, tried[told].c_str(), host_file_error_text(told_error));
+  if (open_failure_hook) {
+    // Told as an absolute path, which says where the current directory was.
+    std::string where = tried[told];
+    char cwd[4096];
+    if (where.rfind("./", 0) == 0 && getcwd(cwd, sizeof cwd))
+      where = (std::strcmp(cwd, "/") == 0 ? std::string() : std::string(cwd)) + where.substr(1);
+    open_failure_hook(path, where.c_str(), host_file_error_text(told_error));
+  }
   return nullptr;
 }
