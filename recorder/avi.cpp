@@ -260,6 +260,17 @@ void patch_header(uint32_t movi_end, uint32_t file_end, uint32_t frames, uint32_
   for (const HeaderField& f : fields) avi_patch_u32(f.at, f.value);
 }
 
+// Writes the fields into the file beside the stream, which neither moves nor has to seek back;
+// false when a write falls short.
+bool write_fields_in_place(int fd, const HeaderField fields[HEADER_FIELDS]) {
+  for (int i = 0; i < HEADER_FIELDS; i++) {
+    uint32_t v = fields[i].value;
+    uint8_t b[4] = {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)};
+    if (pwrite(fd, b, 4, off_t(fields[i].at)) != 4) return false;
+  }
+  return true;
+}
+
 // After a failed write (code 3): the stream's buffer is dropped (those bytes never reached the
 // file, and must not reach it now, after a gap), the file is measured, cut after the last frame
 // whose two chunks it holds whole, and the header is written in place for those frames with
@@ -294,10 +305,7 @@ uint32_t salvage(uint32_t frames) {
   }
   HeaderField fields[HEADER_FIELDS];
   header_fields(end, end, held, held * AVI_AUDIO_SAMPLES_PER_FRAME, largest, largest_video, fields);
-  for (const HeaderField& f : fields) {
-    uint8_t b[4] = {uint8_t(f.value), uint8_t(f.value >> 8), uint8_t(f.value >> 16), uint8_t(f.value >> 24)};
-    if (pwrite(fd, b, 4, off_t(f.at)) != 4) break;
-  }
+  write_fields_in_place(fd, fields);  // nothing more can be done for a file that refuses them
   return held;
 }
 
@@ -306,9 +314,14 @@ uint32_t salvage(uint32_t frames) {
 void avi_checkpoint(uint32_t frames, uint32_t samples) {
   AviWriter& w = avi_writer;
   if (w.file == nullptr || w.error != 0) return;
-  // The first patch's seek flushes the stream, so the chunks reach the file before the header
-  // that counts them.
-  patch_header(w.position, w.position, frames, samples);
+  // The chunks reach the file before the header that counts them.
+  if (fflush(w.file) != 0) {
+    avi_set_error(RECORDER_ERROR_WRITE);
+    return;
+  }
+  HeaderField fields[HEADER_FIELDS];
+  header_fields(w.position, w.position, frames, samples, w.largest_chunk, w.largest_video_chunk, fields);
+  if (!write_fields_in_place(fileno(w.file), fields)) avi_set_error(RECORDER_ERROR_WRITE);
 }
 
 uint32_t avi_finish(uint32_t frames, uint32_t samples) {
