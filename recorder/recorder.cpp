@@ -220,7 +220,7 @@ void recorder_capture_frame() {
     return;
   }
   // Every second of recorded time the header is made true for the file so far: a recording
-  // that is killed, or loses its power, keeps all but its last second, with its length.
+  // whose process is killed keeps all but its last second, and its length.
   if (r.frames_recorded % RECORDER_CHECKPOINT_FRAMES == 0)
     avi_checkpoint(r.frames_recorded, uint32_t(r.samples_written));
   hold.unlock();  // the pacing below touches no file
