@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # What the recording's header rewrites cost (the sizes and counts made true in place every
 # second of recorded time): whole-show recordings (/REC /FAST, headless, no sound output) by
-# two builds, BEFORE (without the rewrites) and AFTER, run in turn so that both see the same
-# machine load. Prints each run's wall, user and system time, the median of each build, the
+# two builds, BEFORE (without the rewrites) and AFTER, run in turn (each first every other
+# time) so that both see the same machine load. Prints each run's wall, user and system time, the median of each build, the
 # difference, the system calls that touch the file (strace, when installed) and whether the
 # two finished files are the same byte for byte.
 #
@@ -32,13 +32,18 @@ record() {
 }
 
 median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+least() { sort -n | head -1; }
 
 record before "$before" >/dev/null  # warm the page cache and the data files
 printf '%-7s %4s %8s %8s %8s\n' build run wall user system
 : >"$work/before.times"
 : >"$work/after.times"
 for i in $(seq 1 "$runs"); do
-  for side in before after; do
+  # In turn, and each build first every other time: the run after another one pays for the
+  # writeback of that one's file.
+  order="before after"
+  [ $((i % 2)) -eq 0 ] && order="after before"
+  for side in $order; do
     build=$before
     [ "$side" = after ] && build=$after
     t=$(record "$side" "$build")
@@ -46,13 +51,17 @@ for i in $(seq 1 "$runs"); do
     printf '%-7s %4d %8.2f %8.2f %8.2f\n' "$side" "$i" $t
   done
 done
+# On a shared machine the least time of a build is the one least disturbed by others.
 for side in before after; do
-  printf '%-7s median wall %.2f s, user %.2f s, system %.2f s\n' "$side" \
-    "$(cut -d' ' -f1 "$work/$side.times" | median)" "$(cut -d' ' -f2 "$work/$side.times" | median)" \
+  printf '%-7s wall median %.2f s, least %.2f s; user median %.2f s, least %.2f s; system median %.2f s\n' "$side" \
+    "$(cut -d' ' -f1 "$work/$side.times" | median)" "$(cut -d' ' -f1 "$work/$side.times" | least)" \
+    "$(cut -d' ' -f2 "$work/$side.times" | median)" "$(cut -d' ' -f2 "$work/$side.times" | least)" \
     "$(cut -d' ' -f3 "$work/$side.times" | median)"
 done
-awk -v b="$(cut -d' ' -f1 "$work/before.times" | median)" -v a="$(cut -d' ' -f1 "$work/after.times" | median)" \
-  'BEGIN { printf "difference: %+.3f s wall (%+.2f %%)\n", a - b, (a - b) * 100 / b }'
+for pick in median least; do
+  awk -v b="$(cut -d' ' -f1 "$work/before.times" | $pick)" -v a="$(cut -d' ' -f1 "$work/after.times" | $pick)" \
+    -v pick="$pick" 'BEGIN { printf "difference of the %s wall times: %+.3f s (%+.2f %%)\n", pick, a - b, (a - b) * 100 / b }'
+done
 head -2 "$work/after.report"
 
 if command -v strace >/dev/null; then
@@ -61,8 +70,8 @@ if command -v strace >/dev/null; then
     [ "$side" = after ] && build=$after
     (cd "$work" && DEMO_VIDEO=none DEMO_AUDIO=none strace -f -c -o "$side.strace" -e trace=write,lseek,pwrite64 \
        "$build/demo" /REC "$side.avi" /FAST </dev/null >/dev/null)
-    printf '%-7s system calls:' "$side"
-    awk '$NF ~ /^(write|lseek|pwrite64)$/ { printf " %s %s", $NF, $4 }' "$work/$side.strace"
+    printf '%-7s system calls (count, seconds in them):' "$side"
+    awk '$NF ~ /^(write|lseek|pwrite64)$/ { printf " %s %s (%s s)", $NF, $4, $2 }' "$work/$side.strace"
     echo
   done
 fi
