@@ -1,14 +1,15 @@
 #!/usr/bin/env bash
-# Runs the loaders' fuzz targets (tests/fuzz, built with -DDEMO_FUZZ=ON) side by side for a
-# given time each and reports, per target, the executions, the coverage (libFuzzer's edge
-# count "cov" and feature count "ft"), the corpus it grew and any failing input.
+# Runs the fuzz targets (tests/fuzz, built with -DDEMO_FUZZ=ON: the loaders, BLASTER, the
+# options and the recorder) side by side for a given time each and reports, per target, the
+# executions, the coverage (libFuzzer's edge count "cov" and feature count "ft"), the corpus it
+# grew and any failing input.
 #
 # Usage: bench/fuzz.sh FUZZ_BUILD [SECONDS] [DATA_BUILD] [TARGET...]
 #   FUZZ_BUILD  the clang build with -DDEMO_FUZZ=ON (its fuzz/ folder holds the targets)
 #   SECONDS     time per target, default 60
 #   DATA_BUILD  an ordinary build whose audios/ and font2/ seed the WAV and glyph targets
 #               (default: FUZZ_BUILD itself, when it has made the data files)
-#   TARGET      wav module image glyph blaster options (default: all six)
+#   TARGET      wav module image glyph blaster options recorder (default: all seven)
 # Environment: FUZZ_JOBS targets at once (default: all); FUZZ_WORK the folder for corpora,
 # logs and failing inputs (default FUZZ_BUILD/fuzz-work; corpora grow from run to run).
 # A failing input is copied to tests/fuzz/regressions/TARGET/ to become a regression case of
@@ -20,7 +21,7 @@ seconds=${2:-60}
 data=$(realpath "${3:-$build}")
 shift $(($# < 3 ? $# : 3))
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(wav module image glyph blaster options)
+[ ${#targets[@]} -gt 0 ] || targets=(wav module image glyph blaster options recorder)
 jobs=${FUZZ_JOBS:-${#targets[@]}}
 work=${FUZZ_WORK:-$build/fuzz-work}
 shared=$(cd "$here/.." && pwd)/shared

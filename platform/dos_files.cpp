@@ -1,15 +1,23 @@
 // DOS file names on the host: backslashes separate folders, and each name is matched without
 // regard to case against the real directory. Data files are found beside the program wherever
-// it is started from.
+// it is started from. A file opened for reading must be a regular file (platform/host_files.h):
+// a FIFO or a folder in place of a data file reads as missing, and whoever installed the
+// failure hook is told.
 #include "platform/pc.h"
 
+#include "platform/host_files.h"
+
+#include <cerrno>
 #include <cstring>
 #include <dirent.h>
+#include <fcntl.h>
 #include <string>
 #include <strings.h>
 #include <unistd.h>
 
 namespace {
+
+DosOpenFailureHook open_failure_hook;
 
 std::string program_directory() {
   char buffer[4096];
@@ -56,7 +64,21 @@ std::string resolve(const std::string& base, const std::string& path) {
   return result;
 }
 
+// A regular file opened for reading, or null with *error set (host_open_file's codes).
+FILE* open_for_reading(const std::string& host_path, const char* mode, int* error) {
+  int fd = host_open_file(host_path.c_str(), O_RDONLY, HOST_FILE_REGULAR, error);
+  if (fd < 0) return nullptr;
+  FILE* f = fdopen(fd, mode);
+  if (!f) {
+    *error = errno;
+    close(fd);
+  }
+  return f;
+}
+
 }  // namespace
+
+void dos_set_open_failure_hook(DosOpenFailureHook hook) { open_failure_hook = hook; }
 
 FILE* dos_fopen(const char* path, const char* mode) {
   if (!path || !mode) return nullptr;
@@ -64,10 +86,38 @@ FILE* dos_fopen(const char* path, const char* mode) {
   for (char& c : name)
     if (c == '\\') c = '/';
   if (name.empty()) return nullptr;
-  if (name[0] == '/') return std::fopen(resolve("", name.substr(1)).c_str(), mode);
   bool reading = mode[0] == 'r' && !std::strchr(mode, '+');
-  if (reading) {
-    if (FILE* f = std::fopen(resolve(program_directory(), name).c_str(), mode)) return f;
+  if (!reading) {
+    std::string target = name[0] == '/' ? resolve("", name.substr(1)) : resolve(".", name);
+    return std::fopen(target.c_str(), mode);
   }
-  return std::fopen(resolve(".", name).c_str(), mode);
+  // Absolute: that file. Relative: beside the program, then in the current directory; the
+  // failure told is the first that is not a plain absence (a FIFO beside the program matters
+  // more than no file in the current directory).
+  std::string tried[2];
+  int count = 0;
+  if (name[0] == '/') {
+    tried[count++] = resolve("", name.substr(1));
+  } else {
+    tried[count++] = resolve(program_directory(), name);
+    tried[count++] = resolve(".", name);
+  }
+  int told = -1, told_error = 0;
+  for (int i = 0; i < count; i++) {
+    int error = 0;
+    if (FILE* f = open_for_reading(tried[i], mode, &error)) return f;
+    if (told < 0 || (told_error == ENOENT && error != ENOENT)) {
+      told = i;
+      told_error = error;
+    }
+  }
+  if (open_failure_hook) {
+    // Told as an absolute path, which says where the current directory was.
+    std::string where = tried[told];
+    char cwd[4096];
+    if (where.rfind("./", 0) == 0 && getcwd(cwd, sizeof cwd))
+      where = (std::strcmp(cwd, "/") == 0 ? std::string() : std::string(cwd)) + where.substr(1);
+    open_failure_hook(path, where.c_str(), host_file_error_text(told_error));
+  }
+  return nullptr;
 }

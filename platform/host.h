@@ -25,12 +25,14 @@ void host_window_loop(HostState* state);
 void host_window_close();
 void host_window_wake();  // from the show's thread, when it has finished
 
-// Headless backend: an Esc byte (0x1B) on standard input acts as the Esc key.
+// Headless backend: an Esc byte (0x1B) on standard input acts as the Esc key (and, as any stop
+// request, arms the stop guard).
 void host_headless_loop(HostState* state);
 
-// Once the process was asked to stop (SIGINT, SIGTERM, closing the window), presses and
-// releases Esc, again every half second until the show ends; when the show has not ended a
-// second after the first press, calls force_stop as well, every time after that.
+// Once the process was asked to stop (SIGINT, SIGTERM, closing the window), arms the stop
+// guard (platform/host_stop_guard.h), presses and releases Esc, again every half second until
+// the show ends; when the show has not ended a second after the first press, calls force_stop
+// as well, every time after that.
 void host_forward_interrupt(HostState* state);
 
 // Scan code set 1 make code for an SDL scancode, 0 when the PC keyboard has no such key.

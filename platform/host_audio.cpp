@@ -4,6 +4,7 @@
 // itself as the card's sink (platform/sb16.h); leans on the C library's file I/O.
 #include "platform/host_audio.h"
 
+#include "platform/host_files.h"
 #include "platform/machine.h"
 #include "platform/sb16.h"
 
@@ -51,7 +52,7 @@ struct HostAudio {
   uint32_t file_rate;
   uint8_t file_buffer[8192];
   uint32_t file_used;
-  int file_error;          // errno of a file that could not be made, 0 otherwise
+  int file_error;          // why the file could not be made (host_file_error_text), 0 if it was
   bool file_write_failed;  // a write failed once: told on stderr, the rest dropped
   char file_failure[320];  // that message, made at open (no formatting in a signal handler)
   // Statistics.
@@ -253,8 +254,10 @@ int host_audio_open() {
   if (choice && strcasecmp(choice, "none") == 0) {
     host.output = HOST_AUDIO_NONE;
   } else if (choice && ends_with_wav(choice)) {
-    host.file = ::open(choice, O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    host.file_error = host.file >= 0 ? 0 : errno;
+    // A plain file, or a device named on purpose; a FIFO would hold the program in open()
+    // until someone reads it.
+    host.file = host_open_file(choice, O_WRONLY | O_CREAT | O_TRUNC, HOST_FILE_REGULAR | HOST_FILE_DEVICE,
+                               &host.file_error);
     std::snprintf(host.file_failure, sizeof host.file_failure,
                   "demo: DEMO_AUDIO: cannot write %s: the rest of the sound is not kept\n", choice);
     if (host.file >= 0) {

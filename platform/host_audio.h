@@ -29,8 +29,10 @@ enum HostAudioOutput { HOST_AUDIO_NONE = 0, HOST_AUDIO_DEVICE = 1, HOST_AUDIO_FI
 int host_audio_open();  // a HostAudioOutput
 void host_audio_close();
 int host_audio_output();  // what host_audio_open chose; HOST_AUDIO_NONE when closed
-// The errno of a DEMO_AUDIO file that host_audio_open could not make (it then chose
-// HOST_AUDIO_NONE), 0 otherwise. A write that fails later is told once on stderr.
+// Why host_audio_open could not make the DEMO_AUDIO file (it then chose HOST_AUDIO_NONE), as a
+// code for host_file_error_text (platform/host_files.h): a file that is not a regular file or a
+// device counts as one that cannot be written. 0 otherwise. A write that fails later is told
+// once on stderr.
 int host_audio_file_error();
 
 // A device without a sound library, driven by the caller: host_audio_pull does what a

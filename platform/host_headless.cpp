@@ -2,6 +2,7 @@
 // (0x1B) presses and releases the Esc key.
 #include "platform/host.h"
 
+#include "platform/host_stop_guard.h"
 #include "platform/keyboard_controller.h"
 
 #include <ctime>
@@ -38,6 +39,7 @@ void host_headless_loop(HostState* state) {
     }
     for (ssize_t i = 0; i < n; i++) {
       if (bytes[i] == 0x1B) {
+        host_stop_guard_arm();
         keyboard_host_push(0x01);
         keyboard_host_push(0x81);
       }
@@ -46,7 +48,9 @@ void host_headless_loop(HostState* state) {
 }
 
 void host_forward_interrupt(HostState* state) {
-  if (!state->interrupted.load() || !state->machine_up.load()) return;
+  if (!state->interrupted.load()) return;
+  host_stop_guard_arm();  // also for a window that was closed
+  if (!state->machine_up.load()) return;
   timespec now;
   clock_gettime(CLOCK_MONOTONIC, &now);
   int64_t ms = int64_t(now.tv_sec) * 1000 + now.tv_nsec / 1000000;

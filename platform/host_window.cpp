@@ -7,6 +7,7 @@
 // at the keyboard controller, and closing the window presses Esc. Runs on the process's main thread; the
 // host's vsync paces only this loop, never the show.
 #include "platform/host.h"
+#include "platform/host_stop_guard.h"
 
 #include "platform/keyboard_controller.h"
 #include "platform/vga.h"
@@ -146,6 +147,7 @@ void handle(const SDL_Event& e, HostState* state) {
       }
       if (e.key.repeat) break;  // the typematic repeat of a real keyboard is not modelled
       int code = host_scan_code(e.key.keysym.scancode);
+      if (down && code == 0x01) host_stop_guard_arm();  // Esc ends the show
       if (code) press(uint8_t(down ? code : code | 0x80));
       break;
     }

@@ -47,7 +47,14 @@ void dos_release_time_slice();           // INT 2Fh AX=1680h
 // fopen with a DOS path: backslashes separate folders and names match without regard to case.
 // Relative paths opened for reading are looked up beside the program first, then in the
 // current directory; relative paths opened for writing are made in the current directory.
+// A file opened for reading must be a regular file: a FIFO, a folder or a device there reads
+// as missing (null), so no open or read waits for a writer that never comes.
 FILE* dos_fopen(const char* path, const char* mode);
+// Called (main line) each time dos_fopen cannot open a file for reading: the path as the show
+// gave it, the host path that was looked at, and why ("No such file or directory", "a FIFO,
+// not a regular file"...). None is installed unless the program installs one.
+typedef void (*DosOpenFailureHook)(const char* dos_path, const char* host_path, const char* reason);
+void dos_set_open_failure_hook(DosOpenFailureHook hook);
 const char* dos_getenv(const char* name);  // the environment as the show's DOS sees it
 
 // Ends the program from any point of the main line (the fatal path): exit code as given.

@@ -5,6 +5,9 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <stdio_ext.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "platform/pc.h"
 
@@ -225,9 +228,105 @@ int32_t avi_open(const char* path) {
   return 0;
 }
 
-void avi_finish(uint32_t frames, uint32_t samples) {
+namespace {
+
+// A header field that depends on the recording: where it is and what it says.
+struct HeaderField {
+  uint32_t at;
+  uint32_t value;
+};
+constexpr int HEADER_FIELDS = 9;
+
+// The recording's header fields for a movi list ending at movi_end and a file ending at
+// file_end, in the order the close patches them.
+void header_fields(uint32_t movi_end, uint32_t file_end, uint32_t frames, uint32_t samples, uint32_t largest,
+                   uint32_t largest_video, HeaderField out[HEADER_FIELDS]) {
+  const AviWriter& w = avi_writer;
+  out[0] = {w.movi_size_at, movi_end - AVI_MOVI_BASE};
+  out[1] = {w.riff_size_at, file_end - 8};
+  out[2] = {w.max_bytes_per_second_at, (largest_video + AVI_AUDIO_CHUNK_BYTES) * 70};
+  out[3] = {w.total_frames_at, frames};
+  out[4] = {w.suggested_buffer_at, largest + 8};
+  out[5] = {w.video_length_at, frames};
+  out[6] = {w.video_buffer_at, largest_video + 8};
+  out[7] = {w.audio_length_at, samples};
+  out[8] = {w.audio_buffer_at, AVI_AUDIO_CHUNK_BYTES + 8};
+}
+
+void patch_header(uint32_t movi_end, uint32_t file_end, uint32_t frames, uint32_t samples) {
+  HeaderField fields[HEADER_FIELDS];
+  header_fields(movi_end, file_end, frames, samples, avi_writer.largest_chunk, avi_writer.largest_video_chunk,
+                fields);
+  for (const HeaderField& f : fields) avi_patch_u32(f.at, f.value);
+}
+
+// Writes the fields into the file beside the stream, which neither moves nor has to seek back;
+// false when a write falls short.
+bool write_fields_in_place(int fd, const HeaderField fields[HEADER_FIELDS]) {
+  for (int i = 0; i < HEADER_FIELDS; i++) {
+    uint32_t v = fields[i].value;
+    uint8_t b[4] = {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)};
+    if (pwrite(fd, b, 4, off_t(fields[i].at)) != 4) return false;
+  }
+  return true;
+}
+
+// After a failed write (code 3): the stream's buffer is dropped (those bytes never reached the
+// file, and must not reach it now, after a gap), the file is measured, cut after the last frame
+// whose two chunks it holds whole, and the header is written in place for those frames with
+// pwrite, beside the failed stream. No byte goes past the file's end, so a full disk or a size
+// limit cannot refuse it; there is no index, which would need new space. Returns the frames.
+uint32_t salvage(uint32_t frames) {
   AviWriter& w = avi_writer;
-  if (w.file == nullptr) return;
+  __fpurge(w.file);
+  int fd = fileno(w.file);
+  struct stat st;
+  bool regular = fd >= 0 && fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+  // Elsewhere (a device) what arrived cannot be measured: count what the stream took.
+  uint64_t size = regular ? uint64_t(st.st_size) : uint64_t(w.position);
+  uint32_t held = 0, end = AVI_HEADER_BYTES, largest = 0, largest_video = 0;
+  // Each frame put a 00dc entry and then a 01wb entry into the index, the video one only once
+  // its chunk was complete.
+  for (uint32_t i = 0; i + 1 < w.index_count && held < frames; i += 2) {
+    const AviIndexEntry& video = w.index[i];
+    const AviIndexEntry& audio = w.index[i + 1];
+    if (memcmp(video.id, "00dc", 4) != 0 || memcmp(audio.id, "01wb", 4) != 0) break;
+    uint64_t audio_end = uint64_t(AVI_MOVI_BASE) + audio.offset + 8 + audio.size + (audio.size & 1);
+    if (audio_end > size) break;
+    held++;
+    end = uint32_t(audio_end);
+    if (video.size > largest_video) largest_video = video.size;
+    if (video.size > largest) largest = video.size;
+    if (audio.size > largest) largest = audio.size;
+  }
+  if (!regular) return held;
+  if (size > end && ftruncate(fd, off_t(end)) != 0) {
+    // The tail stays; the header below still says where the frames end.
+  }
+  HeaderField fields[HEADER_FIELDS];
+  header_fields(end, end, held, held * AVI_AUDIO_SAMPLES_PER_FRAME, largest, largest_video, fields);
+  write_fields_in_place(fd, fields);  // nothing more can be done for a file that refuses them
+  return held;
+}
+
+}  // namespace
+
+void avi_checkpoint(uint32_t frames, uint32_t samples) {
+  AviWriter& w = avi_writer;
+  if (w.file == nullptr || w.error != 0) return;
+  // The chunks reach the file before the header that counts them.
+  if (fflush(w.file) != 0) {
+    avi_set_error(RECORDER_ERROR_WRITE);
+    return;
+  }
+  HeaderField fields[HEADER_FIELDS];
+  header_fields(w.position, w.position, frames, samples, w.largest_chunk, w.largest_video_chunk, fields);
+  if (!write_fields_in_place(fileno(w.file), fields)) avi_set_error(RECORDER_ERROR_WRITE);
+}
+
+uint32_t avi_finish(uint32_t frames, uint32_t samples) {
+  AviWriter& w = avi_writer;
+  if (w.file == nullptr) return 0;
   if (w.error != RECORDER_ERROR_WRITE) {
     // After code 2 or 4 the index built so far and the header still go out, so the file plays.
     int32_t kept = w.error;
@@ -242,19 +341,14 @@ void avi_finish(uint32_t frames, uint32_t samples) {
       avi_write_u32(e.offset);
       avi_write_u32(e.size);
     }
-    avi_patch_u32(w.movi_size_at, idx1_at - AVI_MOVI_BASE);
-    avi_patch_u32(w.riff_size_at, w.position - 8);
-    avi_patch_u32(w.max_bytes_per_second_at, (w.largest_video_chunk + AVI_AUDIO_CHUNK_BYTES) * 70);
-    avi_patch_u32(w.total_frames_at, frames);
-    avi_patch_u32(w.suggested_buffer_at, w.largest_chunk + 8);
-    avi_patch_u32(w.video_length_at, frames);
-    avi_patch_u32(w.video_buffer_at, w.largest_video_chunk + 8);
-    avi_patch_u32(w.audio_length_at, samples);
-    avi_patch_u32(w.audio_buffer_at, AVI_AUDIO_CHUNK_BYTES + 8);
+    patch_header(idx1_at, w.position, frames, samples);
     if (fflush(w.file) != 0) avi_set_error(RECORDER_ERROR_WRITE);
     if (w.error == 0) w.error = kept;
   }
+  // A write failed during the recording, or while the index went out.
+  if (w.error == RECORDER_ERROR_WRITE) frames = salvage(frames);
   avi_discard();
+  return frames;
 }
 
 void avi_discard() {

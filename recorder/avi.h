@@ -5,6 +5,11 @@
 //
 // One writer exists in the program. It keeps one result code in which the first failure wins;
 // once it is set, writes and chunks do nothing, so the file stays as it was at the failure.
+//
+// The header's sizes and counts are true at every moment that matters: rewritten in place as
+// the recording goes (avi_checkpoint), so a file whose process was killed plays up to the last
+// rewrite; written for good at the close; and after a failed write made true in place for the
+// frames the file holds, which is all that can be done without new space.
 #pragma once
 
 #include <cstdint>
@@ -73,8 +78,16 @@ void avi_write_headers();
 // attached. Returns 0, RECORDER_ERROR_MEMORY or RECORDER_ERROR_CREATE (also kept in `error`);
 // on failure nothing stays allocated.
 int32_t avi_open(const char* path);
-// The file's part of closing a recording: the index and the patched header (skipped after a
-// write failure), the flush, closing the stream, freeing the I/O buffer and the index.
-void avi_finish(uint32_t frames, uint32_t samples);
+// Rewrites the header's sizes and counts in place for the file as it stands after `frames`
+// whole frames and `samples` audio samples (RIFF and movi sizes up to the current end), so that
+// a recording cut off from here on still plays this far. Nothing once `error` is set. The
+// close writes every one of these fields again, so a finished file does not depend on it.
+void avi_checkpoint(uint32_t frames, uint32_t samples);
+// The file's part of closing a recording: the index and the patched header, the flush, closing
+// the stream, freeing the I/O buffer and the index. After a write failure (code 3) no index is
+// written (it would need new space): the file is cut after the last frame it holds whole and
+// the header is patched in place for those frames. Returns the frames the file holds: `frames`,
+// or after a write failure those that reached the file whole.
+uint32_t avi_finish(uint32_t frames, uint32_t samples);
 // Closes the stream without finishing the file (a recording that never started) and frees.
 void avi_discard();

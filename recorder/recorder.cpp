@@ -4,8 +4,11 @@
 // mixer's card queue (audio/mixer.h) for the pacing.
 #include "recorder/recorder.h"
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
+#include <thread>
 
 #include "audio/mixer.h"
 #include "core/clock.h"
@@ -14,6 +17,11 @@
 #include "recorder/zmbv.h"
 
 RecorderState recorder_state = {0, 0, 0, 0, 0, 0, 0, nullptr, RECORDER_SIZE_LIMIT};
+
+// Held by the show's thread while it opens, records a frame or closes, so that a rescue from
+// another thread (recorder_rescue) finishes the file only between frames. Never contended but
+// by a rescue.
+static std::mutex session_lock;
 
 static const char* const RESULT_TEXTS[5] = {
     "termine",
@@ -48,6 +56,7 @@ static void free_session_buffers() {
 }
 
 int32_t recorder_open(const char* path, int flags) {
+  std::lock_guard<std::mutex> hold(session_lock);
   RecorderState& r = recorder_state;
   if (r.open) return 0;
   avi_writer.error = 0;
@@ -80,12 +89,35 @@ int32_t recorder_open(const char* path, int flags) {
   return 0;
 }
 
-void recorder_close() {
+static void close_session() {
   RecorderState& r = recorder_state;
   if (!r.open) return;
   r.open = 0;
-  avi_finish(r.frames_recorded, uint32_t(r.samples_written));
+  // After a failed write the report counts the frames the file holds.
+  r.frames_recorded = avi_finish(r.frames_recorded, uint32_t(r.samples_written));
+  r.samples_written = uint64_t(r.frames_recorded) * AVI_AUDIO_SAMPLES_PER_FRAME;
   free_session_buffers();
+}
+
+void recorder_close() {
+  std::lock_guard<std::mutex> hold(session_lock);
+  close_session();
+}
+
+int recorder_rescue(uint32_t wait_ms) {
+  auto give_up = std::chrono::steady_clock::now() + std::chrono::milliseconds(wait_ms);
+  while (!session_lock.try_lock()) {
+    if (std::chrono::steady_clock::now() >= give_up) return 0;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  // Kept locked: the show's thread, should it move again, waits at its next frame until the
+  // process ends. Its hook and its clock are its own; only the file is finished here, and the
+  // buffers the hook copies into stay.
+  RecorderState& r = recorder_state;
+  if (!r.open) return 0;
+  r.open = 0;
+  r.frames_recorded = avi_finish(r.frames_recorded, uint32_t(r.samples_written));
+  return 1;
 }
 
 uint32_t recorder_frame_level(uint32_t n) {
@@ -131,11 +163,12 @@ static void recorder_pace() {
 }
 
 int recorder_capture_frame(const uint8_t* frame, const uint8_t* palette, const int16_t* audio) {
+  std::unique_lock<std::mutex> hold(session_lock);
   RecorderState& r = recorder_state;
   if (!r.open) return 0;
   if (avi_writer.position > r.size_limit) {
     avi_set_error(RECORDER_ERROR_SIZE_LIMIT);
-    recorder_close();
+    close_session();
     return 0;
   }
   uint32_t n = r.frames_recorded;
@@ -155,9 +188,14 @@ int recorder_capture_frame(const uint8_t* frame, const uint8_t* palette, const i
   r.samples_written += AVI_AUDIO_SAMPLES_PER_FRAME;
 
   if (avi_writer.error != 0 || (r.time_limit != 0 && r.frames_recorded >= r.time_limit)) {
-    recorder_close();
+    close_session();
     return 0;
   }
+  // Every second of recorded time the header is made true for the file so far: a recording
+  // whose process is killed keeps all but its last second, and its length.
+  if (r.frames_recorded % RECORDER_CHECKPOINT_FRAMES == 0)
+    avi_checkpoint(r.frames_recorded, uint32_t(r.samples_written));
+  hold.unlock();  // the pacing below touches no file
   recorder_pace();
   return 1;
 }

@@ -3,7 +3,7 @@
 // sound to recorder_capture_frame, which encodes the frame (recorder/zmbv.h), applies the
 // fade-out of picture and sound at the end of a time-limited recording, writes both chunks,
 // paces itself against real time unless /FAST, and ends the recording at the time limit, at
-// the 2 GB guard or on a failure. Main line only.
+// the 2 GB guard or on a failure. Main line only (but for recorder_rescue).
 #pragma once
 
 #include <cstdint>
@@ -14,6 +14,7 @@ constexpr int RECORDER_FLAG_FAST = 1;                  // /FAST: no pacing again
 constexpr int RECORDER_FLAG_NOIDLE = 2;                // /NOIDLE: the pacing waits spin
 constexpr uint32_t RECORDER_SIZE_LIMIT = 1900000000u;  // bytes; checked before each frame
 constexpr uint32_t RECORDER_CARD_QUEUE_TARGET = 1102;  // samples queued on an echoing card
+constexpr uint32_t RECORDER_CHECKPOINT_FRAMES = 70;    // header made true every second recorded
 
 struct RecorderState {
   int open;              // 1 between a successful open and the close
@@ -38,6 +39,7 @@ int32_t recorder_open(const char* path, int flags);
 int recorder_capture_frame(const uint8_t* frame, const uint8_t* palette, const int16_t* audio);
 void recorder_close();
 int32_t recorder_status();
+// Frames recorded so far; once closed after a failed write, the frames the file holds.
 uint32_t recorder_frame_count();
 int recorder_is_open();
 // 16.16 gain of audio sample s of a time-limited recording: 65536 until the fade, then falling
@@ -49,3 +51,10 @@ uint32_t recorder_frame_level(uint32_t n);
 const char* recorder_result_text(int32_t code);
 // Lowers the 2 GB guard so tests can reach it; 0 restores RECORDER_SIZE_LIMIT.
 void recorder_set_size_limit(uint32_t bytes);
+// For a process that must end while the show's thread is stuck (a stop request it does not
+// answer), from another thread: finishes the file as recorder_close does (index, header) when
+// a recording is open and no frame is being recorded, waiting at most wait_ms for the frame
+// under way. 1 when it finished the file (recorder_status and recorder_frame_count then give
+// the report), 0 otherwise. The recorder stays taken: a frame or a close the show's thread
+// tries afterwards waits until the process ends, which must follow.
+int recorder_rescue(uint32_t wait_ms);

@@ -4,16 +4,19 @@
 // the show has finished, and writes the statistics file. Leans on the host backends
 // (platform/host.h, platform/host_audio.h), the machine, show_main and the statistics writer.
 #include "core/keyboard.h"
-#include "show/show_main.h"
 #include "core/options.h"
-#include "show/show_stats.h"
 #include "gfx/font_glyphs.h"
 #include "platform/host.h"
 #include "platform/host_audio.h"
+#include "platform/host_files.h"
+#include "platform/host_stop_guard.h"
 #include "platform/machine.h"
 #include "recorder/recorder.h"
+#include "show/data_file_notices.h"
+#include "show/show_main.h"
+#include "show/show_stats.h"
+#include "show/stop_rescue.h"
 
-#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -47,7 +50,17 @@ void show_exit(int code) {
   pthread_exit(nullptr);
 }
 
-void on_stop_signal(int) { show.state.interrupted.store(1); }
+void on_stop_signal(int) {
+  show.state.interrupted.store(1);
+  host_stop_guard_arm();
+}
+
+// Seconds a stop request may go unanswered before the process ends without the show.
+constexpr int STOP_GUARD_SECONDS = 3;
+
+int stop_rescue() {
+  return show_stop_rescue(STOP_GUARD_SECONDS, show.state.show_done.load() != 0, show.state.exit_code);
+}
 
 // The host's stop request when the show's keyboard path does not answer it.
 void force_stop() {
@@ -136,8 +149,7 @@ int main(int argc, char** argv) {
   // one that cannot be made is told now, and the show runs on without it.
   const char* stats = std::getenv("DEMO_STATS");
   if (!show_stats_open(stats))
-    std::fprintf(stderr, "demo: DEMO_STATS: cannot write %s: %s; no statistics\n", stats,
-                 std::strerror(errno));
+    std::fprintf(stderr, "demo: DEMO_STATS: cannot write %s: %s; no statistics\n", stats, show_stats_error());
 
   // The wake-up signal goes to the show's thread only: block it here, before SDL starts
   // threads of its own, which inherit the mask; the show's thread unblocks it.
@@ -150,8 +162,10 @@ int main(int argc, char** argv) {
   stop.sa_handler = on_stop_signal;
   stop.sa_flags = SA_RESTART;
   sigemptyset(&stop.sa_mask);
+  host_stop_guard_start(STOP_GUARD_SECONDS, stop_rescue);
   sigaction(SIGINT, &stop, nullptr);
   sigaction(SIGTERM, &stop, nullptr);
+  data_file_notices_install();
 
   show.argc = argc;
   show.argv = argv;
@@ -166,7 +180,7 @@ int main(int argc, char** argv) {
   show.audio = fast_recording && !(audio && *audio) ? HOST_AUDIO_NONE : quietly(host_audio_open);
   if (int error = host_audio_file_error())
     std::fprintf(stderr, "demo: DEMO_AUDIO: cannot write %s: %s; no sound output\n",
-                 std::getenv("DEMO_AUDIO"), std::strerror(error));
+                 std::getenv("DEMO_AUDIO"), host_file_error_text(error));
   show.state.force_stop = force_stop;
 
   pthread_t thread;
@@ -179,5 +193,6 @@ int main(int argc, char** argv) {
   host_audio_close();
   if (show.window) host_window_close();
   host_quit();
+  host_stop_guard_stand_down();
   return show.state.exit_code;
 }

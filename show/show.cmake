@@ -9,4 +9,6 @@ target_sources(demo_lib PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/scene_drivers.cpp
   ${CMAKE_CURRENT_LIST_DIR}/show_main.cpp
   ${CMAKE_CURRENT_LIST_DIR}/progress.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/show_headless.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/show_headless.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/data_file_notices.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/stop_rescue.cpp)

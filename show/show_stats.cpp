@@ -5,23 +5,37 @@
 #include "audio/mixer.h"
 #include "core/clock.h"
 #include "platform/host_audio.h"
+#include "platform/host_files.h"
 #include "platform/machine.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
 FILE* stats_file;
 const char* stats_path;
+int stats_error;  // why show_stats_open failed (host_file_error_text)
 
 }  // namespace
 
 bool show_stats_open(const char* path) {
   if (!path || !*path) return true;
-  stats_file = std::fopen(path, "w");
   stats_path = path;
+  // A plain file only: a FIFO nobody reads would hold the program in open().
+  int fd = host_open_file(path, O_WRONLY | O_CREAT | O_TRUNC, HOST_FILE_REGULAR, &stats_error);
+  if (fd < 0) return false;
+  stats_file = fdopen(fd, "w");
+  if (!stats_file) {
+    stats_error = errno;
+    close(fd);
+  }
   return stats_file != nullptr;
 }
+
+const char* show_stats_error() { return host_file_error_text(stats_error); }
 
 void show_stats_write() {
   FILE* f = stats_file;

@@ -10,8 +10,8 @@ set -euo pipefail
 packages=(build-essential cmake pkg-config libsdl2-dev libpng-dev)
 for option in "$@"; do
   case $option in
-    --tests) packages+=(libgtest-dev libbenchmark-dev ffmpeg xvfb xauth openmpt123 sox) ;;
-    --fuzz) packages+=(clang libclang-rt-dev) ;;
+    --tests) packages+=(libgtest-dev libbenchmark-dev zlib1g-dev ffmpeg xvfb xauth openmpt123 sox) ;;
+    --fuzz) packages+=(clang libclang-rt-dev zlib1g-dev) ;;
     --wasm) packages+=(emscripten nodejs chromium-headless-shell) ;;
     *) echo "usage: $0 [--tests] [--fuzz] [--wasm]" >&2; exit 2 ;;
   esac

@@ -1,21 +1,36 @@
-# The loaders' fuzz targets. Each target's entry point builds two ways: with -DDEMO_FUZZ=ON
-# (clang, libFuzzer, AddressSanitizer and UndefinedBehaviorSanitizer) as fuzz_<name>, which
-# .ci/run and bench/fuzz.sh run; and in the ordinary test build as fuzz_replay_<name>, a test
-# that feeds it the seeds and every input that ever made a target fail (regressions/<name>/).
-set(DEMO_FUZZ_TARGETS wav module image glyph blaster options)
+# The fuzz targets: the loaders, BLASTER, the option words, and the recorder (the AVI writer
+# and the ZMBV encoder, read back through the tests' own decoder). Each target's entry point
+# builds two ways: with -DDEMO_FUZZ=ON (clang, libFuzzer, AddressSanitizer and
+# UndefinedBehaviorSanitizer) as fuzz_<name>, which .ci/run and bench/fuzz.sh run; and in the
+# ordinary test build as fuzz_replay_<name>, a test that feeds it the seeds and every input
+# that ever made a target fail (regressions/<name>/).
+set(DEMO_FUZZ_TARGETS wav module image glyph blaster options recorder)
 set(fuzz_dir ${CMAKE_SOURCE_DIR}/tests/fuzz)
+find_package(ZLIB REQUIRED)
 
 foreach(name ${DEMO_FUZZ_TARGETS})
   set(sources ${fuzz_dir}/fuzz_${name}.cpp ${fuzz_dir}/fuzz_support.cpp
               ${CMAKE_SOURCE_DIR}/tests/support/temp_files.cpp)
+  set(libraries demo_lib)
+  if(name STREQUAL "recorder")
+    list(APPEND sources ${fuzz_dir}/zmbv_decoder.cpp)
+    list(APPEND libraries ZLIB::ZLIB)
+  endif()
   if(DEMO_FUZZ)
+    if(name STREQUAL "recorder")
+      # The harness's own loops over whole pictures (the script, the expected pixels, the
+      # decoder) are no coverage worth following: left uninstrumented, the target runs twice
+      # as fast.
+      set_source_files_properties(${fuzz_dir}/fuzz_recorder.cpp ${fuzz_dir}/zmbv_decoder.cpp PROPERTIES
+                                  COMPILE_OPTIONS "-fno-sanitize-coverage=trace-cmp,inline-8bit-counters,pc-table")
+    endif()
     add_executable(fuzz_${name} ${sources})
-    target_link_libraries(fuzz_${name} PRIVATE demo_lib)
+    target_link_libraries(fuzz_${name} PRIVATE ${libraries})
     target_link_options(fuzz_${name} PRIVATE -fsanitize=fuzzer)
     set_target_properties(fuzz_${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz)
   else()
     add_executable(fuzz_replay_${name} ${sources} ${fuzz_dir}/replay_main.cpp)
-    target_link_libraries(fuzz_replay_${name} PRIVATE demo_lib)
+    target_link_libraries(fuzz_replay_${name} PRIVATE ${libraries})
     set(inputs ${fuzz_dir}/seeds/${name})
     if(EXISTS ${fuzz_dir}/regressions/${name})
       list(APPEND inputs ${fuzz_dir}/regressions/${name})

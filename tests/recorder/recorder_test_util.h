@@ -231,12 +231,45 @@ struct DirectRecording {
     static const int16_t silence[AVI_AUDIO_SAMPLES_PER_FRAME] = {};
     avi_write_chunk("01wb", audio ? audio : silence, AVI_AUDIO_CHUNK_BYTES, AVI_FLAG_KEY_FRAME);
     samples += AVI_AUDIO_SAMPLES_PER_FRAME;
+    checkpoint_if_due();
+  }
+  // Every checkpoint_every frames (0: never) the header is made true as a recording does.
+  uint32_t checkpoint_every = 0;
+  uint32_t held = 0;  // the frames the finished file holds, as the close says
+  void checkpoint_if_due() {
+    if (checkpoint_every && frames % checkpoint_every == 0) avi_checkpoint(frames, samples);
   }
   int32_t close() {
-    avi_finish(frames, samples);
+    held = avi_finish(frames, samples);
     zmbv_free();
     return avi_writer.error;
   }
 };
+
+// The movi chunks of a file walked one after another from the first, while a whole chunk lies
+// before `end`: what a reader finds without an index.
+struct WalkedChunk {
+  std::string id;
+  uint32_t at;  // file position of the chunk header
+  uint32_t size;
+};
+inline std::vector<WalkedChunk> walk_movi(const std::vector<uint8_t>& file, size_t end) {
+  std::vector<WalkedChunk> chunks;
+  size_t at = 326;
+  if (end > file.size()) end = file.size();
+  while (at + 8 <= end) {
+    uint32_t size = u32(file, at + 4);
+    size_t next = at + 8 + size + (size & 1);
+    if (next > end) break;
+    chunks.push_back({fourcc(file, at), uint32_t(at), size});
+    at = next;
+  }
+  return chunks;
+}
+inline size_t walked_end(const std::vector<WalkedChunk>& chunks) {
+  if (chunks.empty()) return 326;
+  const WalkedChunk& c = chunks.back();
+  return c.at + 8 + c.size + (c.size & 1);
+}
 
 }  // namespace rectest

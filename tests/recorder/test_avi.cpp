@@ -1,10 +1,11 @@
-// The recording file's container: the fixed header, the fields filled in at close, the index,
-// odd-size padding, and what a failed write, the 2 GB guard code and a file that cannot be
-// created leave behind.
+// The recording file's container: the fixed header, the fields filled in at close and at each
+// checkpoint, the index, odd-size padding, and what a failed write, the 2 GB guard code and a
+// file that cannot be created leave behind.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -58,9 +59,6 @@ void expect_fixed_header(const std::vector<uint8_t>& file) {
       EXPECT_EQ(u32(file, f.offset), f.value) << "at " << f.offset;
   }
 }
-
-// The fields written at close, as offsets into the header.
-const uint32_t PATCHED[] = {4, 36, 48, 60, 140, 144, 264, 268, 318};
 
 std::vector<uint8_t> noise_frame(uint32_t seed) {
   std::vector<uint8_t> f(64000);
@@ -200,45 +198,128 @@ TEST(Avi, FullDeviceStopsEveryWrite) {
   EXPECT_EQ(avi_writer.error, RECORDER_ERROR_WRITE);
 }
 
+// A black picture with a square of noise that moves a little each frame: a few kilobytes of
+// delta per frame, so a file of a few hundred kilobytes holds a dozen frames.
+static std::vector<uint8_t> moving_square(uint32_t n) {
+  std::vector<uint8_t> f(64000, 0);
+  uint32_t seed = n * 2654435761u + 1;
+  for (int y = 0; y < 48; y++)
+    for (int x = 0; x < 48; x++) {
+      seed = seed * 1103515245u + 12345u;
+      f[size_t(40 + y + int(n % 50)) * 320 + size_t(60 + x + int(n * 3 % 200))] = uint8_t(seed >> 24);
+    }
+  return f;
+}
+
 // A write that fails part-way through a recording (the file size limit standing in for a full
-// disk): the header keeps its zeros, the close neither indexes nor patches, later frames write
-// nothing.
-TEST(Avi, WriteFailureLeavesHeaderUnpatched) {
-  std::string path = test_temp_path("fail.avi");
-  const rlim_t limit = 300000;
-  struct rlimit saved;
-  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-  void (*old_handler)(int) = signal(SIGXFSZ, SIG_IGN);
-  struct rlimit small = saved;
-  small.rlim_cur = limit;
-  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+// disk): later frames write nothing; the close cannot add the index (it would need new space),
+// so it cuts the file after the last frame it holds whole and makes the header true for those
+// frames in place. The count it gives is theirs, not the frames that were tried.
+TEST(Avi, WriteFailureLeavesAFileThatSaysWhatItHolds) {
+  struct Case {
+    rlim_t limit;
+    uint32_t checkpoint_every;  // 0: none, as a recording cut before its first second
+  };
+  const Case cases[] = {{300000, 0}, {300000, 5}, {150001, 3}, {90000, 0}};
+  for (const Case& c : cases) {
+    std::string path = test_temp_path("fail.avi"), what = "limit " + std::to_string(c.limit);
+    struct rlimit saved;
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    void (*old_handler)(int) = signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = saved;
+    small.rlim_cur = c.limit;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
 
-  DirectRecording rec;
-  ASSERT_TRUE(rec.open(path));
-  std::vector<uint8_t> palette = palette_ramp();
-  int frames = 0;
-  while (avi_writer.error == 0 && frames < 20) {
-    std::vector<uint8_t> f = noise_frame(uint32_t(frames));
+    DirectRecording rec;
+    rec.checkpoint_every = c.checkpoint_every;
+    ASSERT_TRUE(rec.open(path));
+    std::vector<uint8_t> palette = palette_ramp();
+    uint32_t tried = 0;
+    while (avi_writer.error == 0 && tried < 200) {
+      std::vector<uint8_t> f = moving_square(tried);
+      rec.frame(f.data(), palette.data(), 256, nullptr);
+      tried++;
+    }
+    EXPECT_EQ(avi_writer.error, RECORDER_ERROR_WRITE) << what;
+    uint32_t position = avi_writer.position;
+    uint32_t entries = avi_writer.index_count;
+    std::vector<uint8_t> f = moving_square(999);
     rec.frame(f.data(), palette.data(), 256, nullptr);
-    frames++;
-  }
-  EXPECT_EQ(avi_writer.error, RECORDER_ERROR_WRITE);
-  uint32_t position = avi_writer.position;
-  uint32_t entries = avi_writer.index_count;
-  std::vector<uint8_t> f = noise_frame(99);
-  rec.frame(f.data(), palette.data(), 256, nullptr);
-  EXPECT_EQ(avi_writer.position, position);
-  EXPECT_EQ(avi_writer.index_count, entries);
-  EXPECT_EQ(rec.close(), RECORDER_ERROR_WRITE);
+    EXPECT_EQ(avi_writer.position, position) << what;
+    EXPECT_EQ(avi_writer.index_count, entries) << what;
+    EXPECT_EQ(rec.close(), RECORDER_ERROR_WRITE) << what;
+    setrlimit(RLIMIT_FSIZE, &saved);
+    signal(SIGXFSZ, old_handler);
 
-  setrlimit(RLIMIT_FSIZE, &saved);
-  signal(SIGXFSZ, old_handler);
-  std::vector<uint8_t> file = read_bytes(path);
-  remove(path.c_str());
-  EXPECT_LE(file.size(), limit);
-  ASSERT_GE(file.size(), 326u);
-  expect_fixed_header(file);
-  for (uint32_t at : PATCHED) EXPECT_EQ(u32(file, at), 0u) << "at " << at;
+    std::vector<uint8_t> file = read_bytes(path);
+    remove(path.c_str());
+    EXPECT_LE(file.size(), c.limit) << what;
+    ASSERT_GE(file.size(), 326u) << what;
+    expect_fixed_header(file);
+    uint32_t held = rec.held;
+    EXPECT_GE(held, 1u) << what;
+    EXPECT_LT(held, tried) << what << ": the frame being written when the write failed is not held";
+    // Read without an index, as a player must: exactly the frames held, ending at the file's end.
+    std::vector<WalkedChunk> chunks = walk_movi(file, file.size());
+    ASSERT_EQ(chunks.size(), 2 * held) << what;
+    EXPECT_EQ(walked_end(chunks), file.size()) << what << ": the partial frame is cut off";
+    uint32_t largest_video = 0;
+    ZmbvInflater z;
+    std::vector<uint8_t> out;
+    for (uint32_t i = 0; i < chunks.size(); i++) {
+      EXPECT_EQ(chunks[i].id, i % 2 ? "01wb" : "00dc") << what << " chunk " << i;
+      if (i % 2) continue;
+      largest_video = std::max(largest_video, chunks[i].size);
+      std::vector<uint8_t> data(file.begin() + chunks[i].at + 8,
+                                file.begin() + chunks[i].at + 8 + chunks[i].size);
+      EXPECT_TRUE(z.feed(data, &out)) << what << ": frame " << i / 2 << " does not inflate";
+    }
+    EXPECT_EQ(u32(file, 4), file.size() - 8) << what;
+    EXPECT_EQ(u32(file, 318), file.size() - 322) << what;
+    EXPECT_EQ(u32(file, 48), held) << what;
+    EXPECT_EQ(u32(file, 140), held) << what;
+    EXPECT_EQ(u32(file, 264), 315 * held) << what;
+    EXPECT_EQ(u32(file, 36), (largest_video + 630) * 70) << what;
+    EXPECT_EQ(u32(file, 60), std::max(largest_video, 630u) + 8) << what;
+    EXPECT_EQ(u32(file, 144), largest_video + 8) << what;
+    EXPECT_EQ(u32(file, 268), 638u) << what;
+  }
+}
+
+// Checkpoints make the header true for the file as it stands, so a recording cut off after one
+// plays that far; the finished file is the same, byte for byte, as one made without them.
+TEST(Avi, CheckpointsKeepTheHeaderTrueAndTheFinishedFileAsItIs) {
+  std::vector<uint8_t> palette = palette_ramp();
+  std::vector<uint8_t> finished[2];
+  for (int with = 0; with < 2; with++) {
+    std::string path = test_temp_path("checkpoints.avi");
+    DirectRecording rec;
+    rec.checkpoint_every = with ? 7 : 0;
+    ASSERT_TRUE(rec.open(path));
+    for (uint32_t i = 0; i < 25; i++) {
+      std::vector<uint8_t> f = i == 9 ? noise_frame(i) : moving_square(i);
+      rec.frame(f.data(), palette.data(), 256, nullptr);
+      if (!with || i + 1 != 21) continue;
+      // Just after the third checkpoint: what the file on disk says now.
+      std::vector<uint8_t> now = read_bytes(path);
+      ASSERT_EQ(now.size(), avi_writer.position) << "the checkpoint put every chunk into the file";
+      EXPECT_EQ(u32(now, 4), now.size() - 8);
+      EXPECT_EQ(u32(now, 318), now.size() - 322);
+      EXPECT_EQ(u32(now, 48), 21u);
+      EXPECT_EQ(u32(now, 140), 21u);
+      EXPECT_EQ(u32(now, 264), 21u * 315);
+      EXPECT_EQ(u32(now, 144), avi_writer.largest_video_chunk + 8);
+      EXPECT_EQ(u32(now, 60), avi_writer.largest_chunk + 8);
+      EXPECT_EQ(u32(now, 36), (avi_writer.largest_video_chunk + 630) * 70);
+      EXPECT_EQ(walk_movi(now, now.size()).size(), 42u);
+    }
+    ASSERT_EQ(rec.close(), 0);
+    EXPECT_EQ(rec.held, 25u);
+    finished[with] = read_bytes(path);
+    remove(path.c_str());
+  }
+  EXPECT_EQ(u32(finished[1], 48), 25u);
+  EXPECT_TRUE(finished[0] == finished[1]) << "checkpoints changed the finished file";
 }
 
 // Code 4 (the size guard) stops the frames but the close still writes the index and the header,

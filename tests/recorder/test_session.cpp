@@ -259,7 +259,9 @@ TEST_F(Session, SizeGuardClosesAPlayableFile) {
 }
 
 // A write that fails during the show (the file size limit standing in for a full disk): code
-// 3 after the frame, the recorder closes itself with the header left unpatched, the show quits.
+// 3 after the frame, the recorder closes itself and the show quits. The count the report gives
+// is that of the frames the file holds whole (not the frame under way, nor one whose sound was
+// still in the stream's buffer), and the header, patched in place, says the same.
 TEST_F(Session, WriteFailureDuringTheShow) {
   struct rlimit saved;
   ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
@@ -273,17 +275,53 @@ TEST_F(Session, WriteFailureDuringTheShow) {
   uint32_t seed = 7;
   int passes = 0;
   for (int going = 1; going && passes < 100; passes++) {
-    for (auto& b : pic) b = uint8_t((seed = seed * 1664525u + 1013904223u) >> 24);
+    for (int at = 0; at < 12000; at++)
+      pic[size_t(at)] = uint8_t((seed = seed * 1664525u + 1013904223u) >> 24);
     going = pass(&pic, pal.data());
   }
   setrlimit(RLIMIT_FSIZE, &saved);
   signal(SIGXFSZ, old_handler);
   EXPECT_EQ(recorder_status(), RECORDER_ERROR_WRITE);
   EXPECT_FALSE(recorder_is_open());
-  EXPECT_EQ(recorder_frame_count(), uint32_t(passes));
+  uint32_t frames = recorder_frame_count();
+  EXPECT_GT(frames, 0u);
+  EXPECT_LT(frames, uint32_t(passes));
   std::vector<uint8_t> file = read_bytes(path_);
   ASSERT_GE(file.size(), 326u);
-  for (uint32_t at : {4u, 36u, 48u, 60u, 140u, 144u, 264u, 268u, 318u}) EXPECT_EQ(u32(file, at), 0u) << at;
+  std::vector<WalkedChunk> chunks = walk_movi(file, file.size());
+  EXPECT_EQ(chunks.size(), 2 * frames);
+  EXPECT_EQ(walked_end(chunks), file.size());
+  EXPECT_EQ(u32(file, 4), file.size() - 8);
+  EXPECT_EQ(u32(file, 48), frames);
+  EXPECT_EQ(u32(file, 264), frames * 315);
+  if (have_ffmpeg()) check_streams(path_, frames);
+}
+
+// Every second of recorded time the header says what the file holds so far, so a recording
+// whose process dies keeps all but its last second; the close writes the final header.
+TEST_F(Session, HeaderIsMadeTrueEverySecond) {
+  ASSERT_EQ(recorder_open(path_.c_str(), RECORDER_FLAG_FAST), 0);
+  std::vector<uint8_t> pic(64000), pal = flat_palette(10, 20, 30);
+  for (uint32_t n = 1; n <= 150; n++) {
+    for (int at = 0; at < 64000; at += 97) pic[size_t(at)] = uint8_t(n + uint32_t(at));
+    pass(&pic, pal.data());
+    std::vector<uint8_t> file = read_bytes(path_);
+    uint32_t said = n / 70 * 70;  // as of the last whole second
+    ASSERT_EQ(u32(file, 48), said) << "after frame " << n;
+    EXPECT_EQ(u32(file, 140), said);
+    EXPECT_EQ(u32(file, 264), said * 315);
+    if (said == 0) continue;
+    size_t movi_end = 322 + size_t(u32(file, 318));
+    EXPECT_EQ(u32(file, 4), movi_end - 8);
+    std::vector<WalkedChunk> chunks = walk_movi(file, movi_end);
+    EXPECT_EQ(chunks.size(), 2 * said);
+    EXPECT_EQ(walked_end(chunks), movi_end);
+  }
+  recorder_close();
+  std::vector<uint8_t> file = read_bytes(path_);
+  EXPECT_EQ(u32(file, 48), 150u);
+  EXPECT_EQ(u32(file, 4), file.size() - 8);
+  EXPECT_EQ(read_index(file).size(), 300u);
 }
 
 // Without /FAST the recording never runs ahead of real time: after n frames at least n - 1

@@ -24,119 +24,10 @@
 #include <thread>
 #include <vector>
 
+#include "tests/show/program_launch.h"
 #include "tests/support/temp_files.h"
 
-namespace {
-
-const char* const DEMO = DEMO_BUILD_DIR "/demo";
-
-bool exists(const std::string& path) {
-  struct stat st;
-  return stat(path.c_str(), &st) == 0;
-}
-
-// A run of the program: its environment (on top of ours), its words, what stands on its
-// standard input, and when (if at all) it is asked to stop.
-struct Launch {
-  std::vector<std::string> environment;  // NAME=value
-  std::vector<std::string> words;
-  std::string input;    // bytes on stdin (a file), empty = /dev/null
-  int stop_signal = 0;  // sent after stop_after_ms, 0 = none
-  int stop_after_ms = 1500;
-  int limit_s = 30;  // then it is killed and the run fails
-  rlim_t file_size_limit = RLIM_INFINITY;
-  std::string stdout_path;  // empty: a file in the scratch folder
-};
-
-struct Outcome {
-  bool exited = false;  // ended by itself (or by the stop request), not killed by us
-  int code = -1;        // its exit code, or 128 + the signal that ended it
-  std::string out, err;
-  double seconds = 0;
-};
-
-Outcome launch(const Launch& l, const std::string& name) {
-  std::string dir = test_temp_path(name);
-  mkdir(dir.c_str(), 0755);
-  std::string out = l.stdout_path.empty() ? dir + "/stdout.txt" : l.stdout_path;
-  std::string err = dir + "/stderr.txt", in = dir + "/stdin.bin";
-  std::ofstream(in, std::ios::binary) << l.input;
-  auto start = std::chrono::steady_clock::now();
-  pid_t pid = fork();
-  if (pid == 0) {
-    if (chdir(dir.c_str()) != 0) _exit(126);
-    for (const std::string& e : l.environment) putenv(strdup(e.c_str()));
-    int i = open(l.input.empty() ? "/dev/null" : in.c_str(), O_RDONLY);
-    int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    dup2(i, 0);
-    dup2(o, 1);
-    dup2(e, 2);
-    rlimit fsize{l.file_size_limit, l.file_size_limit};
-    setrlimit(RLIMIT_FSIZE, &fsize);
-    std::vector<char*> argv = {const_cast<char*>(DEMO)};
-    for (const std::string& w : l.words) argv.push_back(const_cast<char*>(w.c_str()));
-    argv.push_back(nullptr);
-    execv(DEMO, argv.data());
-    _exit(127);
-  }
-  Outcome r;
-  int status = 0;
-  bool stopped = false;
-  for (;;) {
-    pid_t done = waitpid(pid, &status, WNOHANG);
-    double t = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    if (done == pid) {
-      r.exited = true;
-      r.seconds = t;
-      break;
-    }
-    if (l.stop_signal && !stopped && t * 1000 >= l.stop_after_ms) {
-      kill(pid, l.stop_signal);
-      stopped = true;
-    }
-    if (t > l.limit_s) {
-      kill(pid, SIGKILL);
-      waitpid(pid, &status, 0);
-      r.seconds = t;
-      break;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  r.code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  r.out = read_text(out);
-  r.err = read_text(err);
-  return r;
-}
-
-std::string describe(const Outcome& r) {
-  return "exit " + std::to_string(r.code) + (r.exited ? "" : " (killed: it did not end)") + ", stdout [" +
-         r.out + "], stderr [" + r.err + "]";
-}
-
-// Frames in an AVI file's video stream as ffprobe counts them; -1 when it cannot read it.
-long ffprobe_frames(const std::string& path) {
-  std::string cmd =
-      "ffprobe -v error -count_frames -select_streams v:0 -show_entries stream=nb_read_frames "
-      "-of csv=p=0 '" +
-      path + "' 2>/dev/null";
-  FILE* p = popen(cmd.c_str(), "r");
-  if (!p) return -1;
-  char line[64] = {};
-  bool got = std::fgets(line, sizeof line, p) != nullptr;
-  int status = pclose(p);
-  return got && status == 0 ? std::atol(line) : -1;
-}
-
-bool have_ffprobe() { return std::system("command -v ffprobe >/dev/null 2>&1") == 0; }
-
-long report_frames(const std::string& out) {
-  std::smatch m;
-  if (!std::regex_search(out, m, std::regex("\n([0-9]+) images, "))) return -1;
-  return std::stol(m[1].str());
-}
-
-}  // namespace
+using namespace program_launch;
 
 // No card setting makes the show unstoppable: IRQ 0 and 1 are refused (the show runs silent),
 // and every stop request (Esc byte, SIGTERM, Ctrl+C) ends the live show and a paced recording.
@@ -203,7 +94,9 @@ TEST(ProgramEdges, EscWaitingOnStdinBeforeTheStart) {
 }
 
 // Under a file size limit the write fails like a full disk: code 3 in the report, exit 1, and
-// the file closed as after any write error (ffprobe reads what it holds).
+// the file closed as after any write error: cut after its last whole frame, with a header
+// (patched in place) that counts the frames it holds, which are the frames the report counts
+// and the frames ffprobe decodes.
 TEST(ProgramEdges, FileSizeLimitIsAWriteError) {
   Launch l;
   l.environment = {"DEMO_VIDEO=none", "DEMO_AUDIO=none"};
@@ -221,10 +114,19 @@ TEST(ProgramEdges, FileSizeLimitIsAWriteError) {
   struct stat st;
   ASSERT_EQ(stat(file.c_str(), &st), 0);
   EXPECT_LE(st.st_size, 100 * 1024);
+  std::ifstream in(file, std::ios::binary);
+  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_GE(bytes.size(), 326u);
+  auto u32 = [&](size_t at) {
+    return uint32_t(bytes[at] | bytes[at + 1] << 8 | bytes[at + 2] << 16 | bytes[at + 3] << 24);
+  };
+  EXPECT_EQ(u32(4), bytes.size() - 8) << "RIFF size";
+  EXPECT_EQ(u32(318), bytes.size() - 322) << "movi size";
+  EXPECT_EQ(u32(48), uint32_t(frames)) << "total frames";
+  EXPECT_EQ(u32(140), uint32_t(frames)) << "video length";
+  EXPECT_EQ(u32(264), uint32_t(frames) * 315) << "audio length";
   if (!have_ffprobe()) GTEST_SKIP() << "ffprobe not installed: the file's contents are not checked";
-  long read = ffprobe_frames(file);
-  EXPECT_GT(read, 0) << "ffprobe cannot read the closed file";
-  EXPECT_LE(read, frames);
+  EXPECT_EQ(ffprobe_frames(file), frames) << "the report counts the frames the file holds";
 }
 
 // A report that cannot be written (standard output a closed pipe, or a full device) gives a
@@ -308,27 +210,34 @@ TEST(ProgramEdges, Help) {
     ASSERT_TRUE(r.exited) << word << ": " << describe(r);
     EXPECT_EQ(r.code, 0) << word;
     EXPECT_EQ(r.err, "") << word;
-    for (const char* part : {"Usage: demo", "/REC [file]", "/FAST", "/TIME m:ss", "/FADE m:ss", "/SCENE n", "/NOIDLE",
-                             "DEMO_VIDEO", "DEMO_AUDIO", "DEMO_STATS", "BLASTER"})
+    for (const char* part : {"Usage: demo", "/REC [file]", "/FAST", "/TIME m:ss", "/FADE m:ss", "/SCENE n",
+                             "/NOIDLE", "DEMO_VIDEO", "DEMO_AUDIO", "DEMO_STATS", "BLASTER"})
       EXPECT_NE(r.out.find(part), std::string::npos) << word << " lacks " << part;
     EXPECT_LT(r.seconds, 2.0) << word << ": the show started";
   }
 }
 
-// DEMO_AUDIO or DEMO_STATS naming a path that cannot be written: one line on standard error
-// for each, and the show runs on (here: a recording with its usual report and exit code).
+// DEMO_AUDIO or DEMO_STATS naming a path that cannot be written, or that is no regular file
+// (a FIFO nobody reads would hold the program in its open for good): one line on standard
+// error for each, and the show runs on (here: a recording with its usual report and exit code).
 TEST(ProgramEdges, UnwritableAudioAndStatsPathsAreTold) {
   std::string folder = test_temp_path("a_folder");
   mkdir(folder.c_str(), 0755);
+  std::string fifo = test_temp_path("a_fifo");
+  ASSERT_EQ(mkfifo((fifo + ".wav").c_str(), 0644), 0);
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
   struct Case {
     std::string audio, stats;
     std::vector<std::string> told;  // what standard error names, one line each
+    std::string reason = "";        // what each line says, when that is the point
   };
   const Case cases[] = {
       {"/nonexistent/dir/out.wav", "", {"DEMO_AUDIO"}},
       {"none", "/nonexistent/dir/stats.txt", {"DEMO_STATS"}},
       {folder + ".wav", folder, {"DEMO_STATS", "DEMO_AUDIO"}},  // folders in place of both files
       {"/nonexistent/a.wav", "/nonexistent/s.txt", {"DEMO_STATS", "DEMO_AUDIO"}},
+      {fifo + ".wav", fifo, {"DEMO_STATS", "DEMO_AUDIO"}, ": a FIFO, not a regular file; "},
+      {"none", "/dev/null", {"DEMO_STATS"}, ": a device, not a regular file; "},
   };
   mkdir((folder + ".wav").c_str(), 0755);
   int n = 0;
@@ -337,6 +246,7 @@ TEST(ProgramEdges, UnwritableAudioAndStatsPathsAreTold) {
     l.environment = {"DEMO_VIDEO=none", "DEMO_AUDIO=" + c.audio};
     if (!c.stats.empty()) l.environment.push_back("DEMO_STATS=" + c.stats);
     l.words = {"/REC", "out.avi", "/FAST", "/TIME", "0:01"};
+    l.limit_s = 20;
     Outcome r = launch(l, "unwritable" + std::to_string(n++));
     ASSERT_TRUE(r.exited) << describe(r);
     EXPECT_EQ(r.code, 0) << describe(r);
@@ -348,6 +258,7 @@ TEST(ProgramEdges, UnwritableAudioAndStatsPathsAreTold) {
     for (std::string line; std::getline(lines, line);) {
       EXPECT_EQ(line.rfind("demo: DEMO_", 0), 0u) << line;
       got += line.substr(6, 10);
+      EXPECT_NE(line.find(c.reason), std::string::npos) << line;
     }
     EXPECT_EQ(got, expected) << r.err;
   }

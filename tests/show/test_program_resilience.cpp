@@ -1,0 +1,267 @@
+// The real program when its files turn hostile or the process is stopped the hard way: data
+// files that are FIFOs (an open or a read that would wait for good), stop requests while the
+// show's thread is stuck in a system call, a terminal whose output was stopped with Ctrl+S,
+// and a recording killed with SIGKILL.
+#include <gtest/gtest.h>
+
+#include <poll.h>
+#include <pty.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <set>
+
+#include "tests/show/program_launch.h"
+#include "tests/support/temp_files.h"
+
+using namespace program_launch;
+namespace fs = std::filesystem;
+
+namespace {
+
+uint32_t u32(const std::vector<uint8_t>& b, size_t at) {
+  return uint32_t(b[at]) | uint32_t(b[at + 1]) << 8 | uint32_t(b[at + 2]) << 16 | uint32_t(b[at + 3]) << 24;
+}
+
+// The movi chunks of a recording, walked from the first one, while a whole chunk header and its
+// data lie before `end`: their ids in order, and where the last whole one ends.
+struct Walk {
+  std::vector<std::string> ids;
+  size_t end = 326;
+};
+Walk walk_chunks(const std::vector<uint8_t>& file, size_t end) {
+  Walk w;
+  size_t at = 326;
+  while (at + 8 <= end) {
+    uint32_t size = u32(file, at + 4);
+    size_t next = at + 8 + size + (size & 1);
+    if (next > end) break;
+    w.ids.emplace_back(reinterpret_cast<const char*>(&file[at]), 4);
+    at = next;
+    w.end = at;
+  }
+  return w;
+}
+
+// Frames whose two chunks (00dc then 01wb) a walk holds whole.
+uint32_t whole_frames(const Walk& w) {
+  uint32_t frames = 0;
+  for (size_t i = 0; i + 1 < w.ids.size() && w.ids[i] == "00dc" && w.ids[i + 1] == "01wb"; i += 2) frames++;
+  return frames;
+}
+
+// ffprobe's duration of the file's container, in seconds; negative when it shows none.
+double ffprobe_duration(const std::string& path) {
+  std::string cmd = "ffprobe -v error -show_entries format=duration -of csv=p=0 '" + path + "' 2>/dev/null";
+  FILE* p = popen(cmd.c_str(), "r");
+  if (!p) return -1;
+  char line[64] = {};
+  bool got = std::fgets(line, sizeof line, p) != nullptr;
+  pclose(p);
+  if (!got || line[0] < '0' || line[0] > '9') return -1;
+  return std::atof(line);
+}
+
+// A finished recording of `frames` frames: header counts and sizes, and an idx1 of 2 entries a
+// frame after the movi list.
+void expect_finished(const std::vector<uint8_t>& file, uint32_t frames, const std::string& what) {
+  ASSERT_GE(file.size(), 334u) << what;
+  EXPECT_EQ(u32(file, 4), file.size() - 8) << what << ": RIFF size";
+  EXPECT_EQ(u32(file, 48), frames) << what << ": total frames";
+  EXPECT_EQ(u32(file, 140), frames) << what << ": video length";
+  EXPECT_EQ(u32(file, 264), frames * 315) << what << ": audio length";
+  size_t idx1 = 322 + size_t(u32(file, 318));
+  ASSERT_LE(idx1 + 8, file.size()) << what;
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(&file[idx1]), 4), "idx1") << what;
+  EXPECT_EQ(u32(file, idx1 + 4), 32 * frames) << what << ": index entries";
+  EXPECT_EQ(whole_frames(walk_chunks(file, idx1)), frames) << what;
+}
+
+}  // namespace
+
+// Every data file replaced by a FIFO that nobody writes: the show opens none of them (each is
+// told once on standard error, with the reason) and records the whole show as without its files.
+// The Sun's palette stays, since the Sun's picture is read only once its palette was.
+TEST(ProgramResilience, FifoInPlaceOfEveryDataFileStillGivesTheWholeShow) {
+  std::string dir = test_temp_path("fifo_data");
+  fs::create_directories(dir);
+  fs::copy_file(DEMO, dir + "/demo");
+  std::set<std::string> dos_names;
+  for (const char* folder : {"audios", "images", "font2"}) {
+    fs::create_directories(dir + "/" + folder);
+    for (const auto& e : fs::directory_iterator(std::string(DEMO_BUILD_DIR) + "/" + folder)) {
+      std::string name = e.path().filename().string(), to = dir + "/" + folder + "/" + name;
+      if (name == "soleil.pal") {
+        fs::copy_file(e.path(), to);
+        continue;
+      }
+      ASSERT_EQ(mkfifo(to.c_str(), 0644), 0) << name;
+      dos_names.insert(std::string(folder) + "\\" + name);
+    }
+  }
+  ASSERT_GE(dos_names.size(), 19u);
+  Launch l;
+  l.program = dir + "/demo";
+  l.environment = {"DEMO_VIDEO=none", "DEMO_AUDIO=none"};
+  l.words = {"/REC", "show.avi", "/FAST"};
+  l.limit_s = 400;
+  Outcome r = launch(l, "fifo_data_run");
+  ASSERT_TRUE(r.exited) << describe(r);
+  EXPECT_EQ(r.code, 0) << describe(r);
+  EXPECT_EQ(r.out, "Enregistrement show.avi : termine\n24975 images, 356,78 s\n");
+  // One line for each file the show asked for; every file is asked for by some scene.
+  std::set<std::string> told;
+  std::istringstream lines(r.err);
+  for (std::string line; std::getline(lines, line);) {
+    std::smatch m;
+    ASSERT_TRUE(
+        std::regex_match(line, m,
+                         std::regex("demo: cannot read ([a-z0-9]+\\\\[a-z0-9.]+) \\((/.*): a FIFO, not a "
+                                    "regular file\\); the show runs without it")))
+        << line;
+    EXPECT_TRUE(told.insert(m[1].str()).second) << m[1].str() << " told twice";
+    std::string host = m[1].str();
+    std::replace(host.begin(), host.end(), '\\', '/');
+    EXPECT_EQ(m[2].str(), dir + "/" + host);
+  }
+  EXPECT_EQ(told, dos_names);
+  expect_finished(read_bytes(test_temp_path("fifo_data_run/show.avi")), 24975, "whole show");
+}
+
+// A stop request while the show's thread waits in a system call that never returns (here the
+// recording's own file is a FIFO nobody reads, so creating it waits): the keyboard cannot
+// reach the show, so a few seconds later the process ends by itself, says so, exit code 1.
+TEST(ProgramResilience, StopRequestEndsTheProcessWhateverBlocks) {
+  struct Case {
+    const char* what;
+    int signal;  // 0: an Esc byte on standard input
+  };
+  const Case cases[] = {{"SIGTERM", SIGTERM}, {"SIGINT", SIGINT}, {"Esc", 0}};
+  int n = 0;
+  for (const Case& c : cases) {
+    std::string name = "stuck" + std::to_string(n++);
+    std::string dir = test_temp_path(name);
+    fs::create_directories(dir);
+    ASSERT_EQ(mkfifo((dir + "/out.avi").c_str(), 0644), 0);
+    Launch l;
+    l.environment = {"DEMO_VIDEO=none", "DEMO_AUDIO=none"};
+    l.words = {"/REC", "out.avi", "/FAST"};
+    l.stop_signal = c.signal;
+    l.stop_after_ms = 1000;
+    if (!c.signal) l.input = "\x1b";
+    l.limit_s = 20;
+    Outcome r = launch(l, name);
+    ASSERT_TRUE(r.exited) << c.what << ": " << describe(r);
+    EXPECT_EQ(r.code, 1) << c.what << ": " << describe(r);
+    EXPECT_EQ(r.out, "") << c.what;
+    EXPECT_EQ(r.err, "demo: the show did not stop within 3 s of the stop request: the process ends\n")
+        << c.what;
+    EXPECT_LT(r.seconds, 8.0) << c.what;
+    EXPECT_GE(r.seconds, 3.0) << c.what << ": it ended before the guard's time";
+  }
+}
+
+// A terminal whose output was stopped (Ctrl+S) while a recording shows its progress there:
+// the show's thread waits in its write for good. A stop request then closes the recording
+// between two frames, with its index and header, prints the report and ends the process.
+TEST(ProgramResilience, FrozenTerminalThenStopClosesTheRecording) {
+  std::string dir = test_temp_path("frozen");
+  fs::create_directories(dir);
+  std::string out = dir + "/stdout.txt";
+  int master = -1;
+  pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    if (chdir(dir.c_str()) != 0) _exit(126);
+    int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    int i = open("/dev/null", O_RDONLY);
+    dup2(o, 1);
+    dup2(i, 0);
+    setenv("DEMO_VIDEO", "none", 1);
+    setenv("DEMO_AUDIO", "none", 1);
+    execl(DEMO, DEMO, "/REC", "frozen.avi", "/TIME", "60:00", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  auto start = std::chrono::steady_clock::now();
+  auto seconds = [&] {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  };
+  std::string screen;
+  int status = 0;
+  bool frozen = false, stopped = false, ended = false;
+  double stopped_at = 0;
+  while (!ended) {
+    pollfd fd{master, POLLIN, 0};
+    if (!frozen && poll(&fd, 1, 50) > 0) {
+      char buffer[4096];
+      ssize_t got = read(master, buffer, sizeof buffer);
+      if (got > 0) screen.append(buffer, size_t(got));
+    }
+    if (frozen) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    if (!frozen && screen.find("\rEnregistrement : ") != std::string::npos) {
+      ASSERT_EQ(write(master, "\x13", 1), 1);  // Ctrl+S: the terminal takes no more output
+      frozen = true;
+      stopped_at = seconds() + 1.0;  // the next progress line is due within a quarter second
+    }
+    if (frozen && !stopped && seconds() >= stopped_at) {
+      kill(pid, SIGTERM);
+      stopped = true;
+      stopped_at = seconds();
+    }
+    ended = waitpid(pid, &status, WNOHANG) == pid;
+    if (!ended && seconds() > 40) {
+      kill(pid, SIGKILL);
+      waitpid(pid, &status, 0);
+      close(master);
+      FAIL() << "the process did not end (frozen " << frozen << ", stopped " << stopped << ")";
+    }
+  }
+  close(master);
+  ASSERT_TRUE(stopped) << "it ended before the stop request";
+  EXPECT_LT(seconds() - stopped_at, 8.0);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+  std::string report = read_text(out);
+  std::smatch m;
+  ASSERT_TRUE(std::regex_match(
+      report, m, std::regex("Enregistrement frozen.avi : termine\n([0-9]+) images, [0-9]+,[0-9]{2} s\n")))
+      << report;
+  uint32_t frames = uint32_t(std::stoul(m[1].str()));
+  EXPECT_GT(frames, 35u);
+  EXPECT_LT(frames, 60u * 70);
+  expect_finished(read_bytes(dir + "/frozen.avi"), frames, "closed by the rescue");
+  if (have_ffprobe()) {
+    EXPECT_EQ(ffprobe_frames(dir + "/frozen.avi"), long(frames));
+  }
+}
+
+// A recording killed with SIGKILL: no index and no close, but the header was made true every
+// second of recorded time, so the file says how long it is (ffprobe shows the duration) and
+// holds at most about a second more than it says.
+TEST(ProgramResilience, KilledRecordingPlaysWithItsLength) {
+  Launch l;
+  l.environment = {"DEMO_VIDEO=none", "DEMO_AUDIO=none"};
+  l.words = {"/REC", "killed.avi", "/FAST", "/TIME", "60:00"};
+  l.stop_signal = SIGKILL;
+  l.stop_after_ms = 2000;
+  Outcome r = launch(l, "killed");
+  ASSERT_EQ(r.code, 128 + SIGKILL) << describe(r);
+  std::vector<uint8_t> file = read_bytes(test_temp_path("killed/killed.avi"));
+  ASSERT_GE(file.size(), 326u);
+  uint32_t frames = u32(file, 48);
+  ASSERT_GT(frames, 0u) << "the header was never made true";
+  EXPECT_EQ(frames % 70, 0u) << "made true after whole seconds";
+  EXPECT_EQ(u32(file, 140), frames);
+  EXPECT_EQ(u32(file, 264), frames * 315);
+  size_t movi_end = 322 + size_t(u32(file, 318));
+  EXPECT_EQ(u32(file, 4), movi_end - 8) << "RIFF and movi end together";
+  ASSERT_LE(movi_end, file.size());
+  Walk counted = walk_chunks(file, movi_end);
+  EXPECT_EQ(counted.end, movi_end) << "the movi list ends after a whole chunk";
+  EXPECT_EQ(whole_frames(counted), frames) << "the movi list holds the frames the header counts";
+  uint32_t held = whole_frames(walk_chunks(file, file.size()));
+  EXPECT_GE(held, frames);
+  EXPECT_LE(held, frames + 70) << "more than a second lost";
+  if (!have_ffprobe()) GTEST_SKIP() << "ffprobe not installed: the duration is not checked";
+  EXPECT_NEAR(ffprobe_duration(test_temp_path("killed/killed.avi")), frames / 70.0, 0.01);
+}
