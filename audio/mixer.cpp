@@ -3,6 +3,7 @@
 #include "audio/mixer.h"
 
 #include "audio/module.h"
+#include "audio/release.h"
 #include "audio/ring.h"
 #include "audio/sb.h"
 #include "audio/voice.h"
@@ -15,6 +16,7 @@ int sound_init() {
   r.enabled = 0;
   r.underruns = 0;
   r.started = 0;
+  r.fading = 0;
   if (sb_detect() != 0 || dsp_reset() != 0) return 1;
   if (!sb_has_dsp4()) return 5;
   sb_mixer_full_volume();
@@ -88,7 +90,7 @@ void sound_shutdown() {
 
 void sound_pump() {
   SoundRing& r = sound_ring;
-  if (!r.enabled || r.busy || r.recording_mode) return;
+  if (!r.enabled || r.busy || r.recording_mode || r.fading) return;
   r.busy = 1;
   if (ring_update()) {
     uint32_t queued = ring_distance(r.write_pos, r.play_pos);
@@ -131,6 +133,23 @@ uint32_t sound_queued_frames() {
   if (!sound_live_card_recording()) return 0;
   if (!ring_update()) return 0;
   return ring_distance(sound_ring.write_pos, sound_ring.play_pos);
+}
+
+// Frames between the card's play position and the first one the fade may change: the card
+// moves its samples in DMA chunks, so a few may be on their way already.
+constexpr uint32_t FADE_MARGIN_FRAMES = 64;
+
+bool sound_fade_out() {
+  SoundRing& r = sound_ring;
+  if (!r.enabled || r.no_card || !r.ring) return false;
+  return ring_fade_out(FADE_MARGIN_FRAMES, release_frames());
+}
+
+bool sound_fade_played() {
+  SoundRing& r = sound_ring;
+  if (!r.enabled || !r.fading) return true;
+  if (!ring_update()) return false;
+  return ring_distance(r.play_pos, r.fade_from) >= r.fade_frames;
 }
 
 uint32_t sound_underruns() { return sound_ring.underruns; }

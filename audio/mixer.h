@@ -16,6 +16,13 @@ void sound_pump();
 int sound_output_bits();  // 0 off, 16 mixer only, else the card's 8 or 16
 
 void sound_render(int16_t* buffer, uint32_t n);
+// The end of the card's sound without a click, before sound_shutdown: what is queued fades out
+// over the voices' release time (a few ms past what the card may have fetched already), then
+// only silence; nothing more is mixed. True when a card plays (live, or echoing a recording);
+// the caller then lets it play until sound_fade_played.
+bool sound_fade_out();
+// True once the card has played past the fade (or when no fade was written).
+bool sound_fade_played();
 uint32_t sound_queued_frames();
 bool sound_live_card_recording();
 uint32_t sound_underruns();

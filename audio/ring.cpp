@@ -9,7 +9,7 @@
 
 #include <cstring>
 
-SoundRing sound_ring = {16, 2, RING_FRAMES * 2, 0, 0, 0, 0, nullptr, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+SoundRing sound_ring = {16, 2, RING_FRAMES * 2, 0, 0, 0, 0, nullptr, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
 
 namespace {
 
@@ -27,6 +27,12 @@ void store_frames(uint32_t start, const int16_t* frames, uint32_t n) {
     uint8_t* dst = r.ring + start;
     for (uint32_t i = 0; i < n; ++i) dst[i] = ring_sample_8bit(frames[i]);
   }
+}
+
+int32_t load_frame(uint32_t at) {
+  const SoundRing& r = sound_ring;
+  if (r.bits == 16) return int16_t(uint16_t(r.ring[at * 2] | (r.ring[at * 2 + 1] << 8)));
+  return (int32_t(r.ring[at]) - 128) * 256;
 }
 
 }  // namespace
@@ -101,4 +107,24 @@ void ring_feed(const int16_t* frames, uint32_t n) {
     pos = (pos + chunk) & RING_MASK;
   }
   r.write_pos = pos;
+}
+
+bool ring_fade_out(uint32_t margin, uint32_t frames) {
+  SoundRing& r = sound_ring;
+  if (!ring_update()) return false;
+  uint32_t queued = ring_distance(r.write_pos, r.play_pos);
+  uint32_t start = (r.play_pos + margin) & RING_MASK;
+  for (uint32_t i = 0; i < frames && margin + i < queued; i++) {
+    uint32_t at = (start + i) & RING_MASK;
+    int16_t v = int16_t(load_frame(at) * int32_t(frames - i) / int32_t(frames + 1));
+    store_frames(at, &v, 1);
+  }
+  uint32_t silent = (start + frames) & RING_MASK;
+  ring_fill_silence(silent, RING_FRAMES - margin - frames);
+  r.fading = 1;
+  r.fade_from = r.play_pos;
+  r.fade_frames = margin + frames + margin;  // and a little silence, so the output ends in it
+  // The whole ring is written now: the card may play on through silence until it is stopped.
+  r.write_pos = (r.play_pos + RING_MASK) & RING_MASK;
+  return true;
 }

@@ -26,6 +26,9 @@ struct SoundRing {
   uint32_t last_irq_count;
   uint32_t underruns;
   int32_t busy;  // re-entry guard of sound_pump
+  int32_t fading;          // the queued sound fades out for the end: nothing more is mixed
+  uint32_t fade_from;      // the card's play position when the fade was written
+  uint32_t fade_frames;    // frames from fade_from after which the ring holds only silence
 };
 
 extern SoundRing sound_ring;
@@ -36,6 +39,11 @@ void ring_fill_silence(uint32_t start, uint32_t count);
 void ring_mix(uint32_t start, uint32_t count);      // module layer, then voices, into the ring
 bool ring_update();                                 // false: no valid position this time
 void ring_feed(const int16_t* frames, uint32_t n);  // recording: echo a rendered block
+// The end of the sound without a click: from `margin` frames past the card's play position
+// (what it may have fetched already), the written sound fades linearly to silence over
+// `frames` frames, and the rest of the ring becomes silence that counts as written. False
+// when the card's position could not be read.
+bool ring_fade_out(uint32_t margin, uint32_t frames);
 
 // 16-bit output stores the value; 8-bit stores its high byte biased by 32768.
 inline uint8_t ring_sample_8bit(int16_t v) { return uint8_t((int32_t(v) + 32768) >> 8); }

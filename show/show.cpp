@@ -9,6 +9,8 @@
 #include "audio/mixer.h"
 #include "core/clock.h"
 #include "core/keyboard.h"
+#include "platform/machine.h"
+#include "platform/pc.h"
 #include "scenes/scene_services.h"
 #include "show/sequencer.h"
 
@@ -26,6 +28,15 @@ void select_scene(int index) {
   scene_pos = index;
   scene_select(scene_order[index]);
   s.passes = 0;
+}
+
+// A show that ends while its card plays (Esc during a live show, the end of a recording that
+// the card echoes) lets the queued sound fade out instead of breaking off: at most a fifth of
+// a second, on the machine's time, so that a show whose ticks have stopped still ends.
+void fade_out_sound() {
+  if (!sound_fade_out()) return;
+  MachineTime until = machine_now() + TIME_UNITS_PER_SECOND / 5;
+  while (!sound_fade_played() && machine_now() < until) dos_release_time_slice();
 }
 
 uint64_t monotonic_ns() {
@@ -101,6 +112,7 @@ void show_close() {
   ShowState& s = show_state;
   if (!s.open) return;
   s.open = 0;
+  fade_out_sound();
   scene_stop_all();
   scene_end_common();
   sound_shutdown();

@@ -13,6 +13,8 @@
 #include "tests/support/temp_files.h"
 #include "tests/support/wav_file.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -136,6 +138,48 @@ TEST(SoundLiveRecording, CardEchoesTheRenderedFrames) {
   ASSERT_GE(heard, size_t(700 * 315));
   ASSERT_LE(heard, rendered.size());
   for (size_t i = 0; i < heard; ++i) ASSERT_EQ(played[first + i], rendered[i]) << "frame " << i;
+}
+
+// The end of the card's sound: what is queued fades out over the release time, then only
+// silence reaches the output, so stopping the card leaves no step larger than the sound's own
+// (a 440 Hz sine near full scale: about 2500 between neighbouring frames).
+TEST_P(SoundLive, EndsInSilenceWithoutAStep) {
+  const LiveCase& c = GetParam();
+  std::string out = test_temp_path(std::string("end") + std::to_string(c.bits) + ".wav");
+  setenv("DEMO_AUDIO", out.c_str(), 1);
+  ASSERT_EQ(host_audio_open(), HOST_AUDIO_FILE);
+  start_machine(c.blaster, true);
+  ASSERT_EQ(sound_init(), 0);
+  std::vector<int16_t> sine(2205);  // 44 whole periods, so the loop has no seam
+  for (size_t i = 0; i < sine.size(); ++i) sine[i] = int16_t(std::lround(20000 * std::sin(2 * M_PI * 440 * double(i) / 22050)));
+  int own_step = 0;
+  for (size_t i = 0; i < sine.size(); ++i) own_step = std::max(own_step, std::abs(sine[(i + 1) % sine.size()] - sine[i]));
+  SampleId id = sound_load(test_temp_file("sine.wav", wav_bytes(WavShape{}, pcm16(sine))).c_str());
+  ASSERT_GE(id, 0);
+  ASSERT_EQ(sound_play_ex(id, SOUND_FLAG_LOOP, 256), SOUND_OK);
+  for (int i = 0; i < 50; ++i) {
+    advance_ms(10);
+    sound_pump();
+  }
+  ASSERT_TRUE(sound_fade_out());
+  int waited = 0;
+  for (; !sound_fade_played() && waited < 300; ++waited) advance_ms(1);
+  EXPECT_LT(waited, 20) << "the fade is heard within a few ms";
+  advance_ms(30);  // the card plays on through silence until it is stopped
+  sound_shutdown();
+  host_audio_close();
+  unsetenv("DEMO_AUDIO");
+
+  std::vector<int16_t> played;
+  if (!ffmpeg_decode(out, &played)) GTEST_SKIP() << "ffmpeg is not available to decode " << out;
+  ASSERT_GT(played.size(), size_t(22050 / 2));
+  size_t last = played.size();
+  while (last > 0 && played[last - 1] == 0) --last;
+  EXPECT_GE(played.size() - last, size_t(22050 / 100)) << "the output ends in silence";
+  ASSERT_GT(last, size_t(2000));
+  int worst = std::abs(played[last - 1]);
+  for (size_t i = last - 2000; i < last; ++i) worst = std::max(worst, std::abs(played[i + 1] - played[i]));
+  EXPECT_LE(worst, own_step + (c.bits == 8 ? 256 : 0)) << "the sound broke off";
 }
 
 INSTANTIATE_TEST_SUITE_P(Widths, SoundLive,

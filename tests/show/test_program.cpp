@@ -2,10 +2,14 @@
 // ends with exit code 0, printing nothing.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <vector>
 
 #include "tests/support/temp_files.h"
 
@@ -40,6 +44,42 @@ INSTANTIATE_TEST_SUITE_P(IdleSpinAndAudioProbe, Program,
                          ::testing::Values(Run{"DEMO_VIDEO=none DEMO_AUDIO=none", ""},
                                            Run{"DEMO_VIDEO=none DEMO_AUDIO=none", "/NOIDLE"},
                                            Run{"DEMO_VIDEO=none", ""}));
+
+// Esc during the live show: the card's sound fades out instead of breaking off. The card
+// plays into a WAV file (as played, decoded by ffmpeg); scene 1's wind is sounding when Esc
+// comes, and the file must end in silence reached by a fade, not cut mid-sound.
+TEST(ProgramLive, EscFadesTheSoundOut) {
+  std::string dir = test_temp_dir(), wav = test_temp_path("live_end.wav");
+  std::string command = "cd " + dir + " && DEMO_VIDEO=none DEMO_AUDIO=" + wav + " timeout 60 " DEMO_BUILD_DIR "/demo";
+  FILE* pipe = popen(command.c_str(), "w");
+  ASSERT_NE(pipe, nullptr);
+  usleep(2500000);
+  std::fputc(0x1B, pipe);
+  std::fflush(pipe);
+  int status = pclose(pipe);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+
+  std::vector<int16_t> played;
+  FILE* decode = popen(("ffmpeg -v error -i '" + wav + "' -f s16le -acodec pcm_s16le - 2>/dev/null").c_str(), "r");
+  ASSERT_NE(decode, nullptr);
+  int16_t buffer[4096];
+  size_t n;
+  while ((n = std::fread(buffer, sizeof(int16_t), 4096, decode)) > 0) played.insert(played.end(), buffer, buffer + n);
+  ASSERT_EQ(pclose(decode), 0) << "ffmpeg could not decode " << wav;
+  size_t last = played.size();
+  while (last > 0 && played[last - 1] == 0) --last;
+  ASSERT_GT(last, size_t(22050)) << "the show sounded";
+  EXPECT_GE(played.size() - last, size_t(50)) << "the sound ends in silence";
+  auto peak = [&](size_t from, size_t to) {
+    int p = 0;
+    for (size_t i = from; i < to; i++) p = std::max(p, std::abs(int(played[i])));
+    return p;
+  };
+  int before = peak(last - 2030, last - 30), end = peak(last - 30, last);
+  ASSERT_GT(before, 200) << "the wind is sounding when Esc comes";
+  EXPECT_LE(end, before * 35 / 100) << "the sound broke off at " << end << " of " << before;
+}
 
 // A recording's two report lines and its exit code, from the real program.
 TEST(ProgramRecording, ReportLines) {
