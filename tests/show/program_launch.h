@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <pty.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -28,6 +29,28 @@
 namespace program_launch {
 
 inline const char* const DEMO = DEMO_BUILD_DIR "/demo";
+
+// The program started on a terminal of its own (forkpty) in folder dir, headless and silent,
+// with /dev/null on standard input and standard output into dir/stdout.txt; the words follow
+// the program's name. The child's pid (or -1), the terminal's master side in *master.
+inline pid_t launch_on_terminal(const std::string& dir, const std::vector<std::string>& words, int* master) {
+  pid_t pid = forkpty(master, nullptr, nullptr, nullptr);
+  if (pid == 0) {
+    if (chdir(dir.c_str()) != 0) _exit(126);
+    int o = open((dir + "/stdout.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    int i = open("/dev/null", O_RDONLY);
+    dup2(o, 1);
+    dup2(i, 0);
+    setenv("DEMO_VIDEO", "none", 1);
+    setenv("DEMO_AUDIO", "none", 1);
+    std::vector<char*> argv = {const_cast<char*>(DEMO)};
+    for (const std::string& w : words) argv.push_back(const_cast<char*>(w.c_str()));
+    argv.push_back(nullptr);
+    execv(DEMO, argv.data());
+    _exit(127);
+  }
+  return pid;
+}
 
 inline bool exists(const std::string& path) {
   struct stat st;

@@ -272,19 +272,8 @@ TEST(ProgramEdges, ProgressLineOnATerminal) {
   mkdir(dir.c_str(), 0755);
   std::string out = dir + "/stdout.txt";
   int master = -1;
-  pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
+  pid_t pid = launch_on_terminal(dir, {"/REC", "prog.avi", "/FAST", "/TIME", "60:00"}, &master);
   ASSERT_GE(pid, 0);
-  if (pid == 0) {
-    if (chdir(dir.c_str()) != 0) _exit(126);
-    int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    int i = open("/dev/null", O_RDONLY);
-    dup2(o, 1);
-    dup2(i, 0);
-    setenv("DEMO_VIDEO", "none", 1);
-    setenv("DEMO_AUDIO", "none", 1);
-    execl(DEMO, DEMO, "/REC", "prog.avi", "/FAST", "/TIME", "60:00", static_cast<char*>(nullptr));
-    _exit(127);
-  }
   // Read the terminal until two progress lines came, then stop the recording.
   std::string screen;
   auto start = std::chrono::steady_clock::now();
