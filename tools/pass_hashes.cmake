@@ -7,19 +7,11 @@ if(EMSCRIPTEN)
   target_compile_definitions(pass_hashes PRIVATE DEMO_DATA_DIR="/")
   # Node loads the .wasm synchronously (its fetch cannot read a file path) and finds it and
   # the data beside the script (pass_hashes_node.js).
-  set(pass_hashes_data)
-  foreach(folder audios images font2)
-    file(GLOB files ${DEMO_NATIVE_DIR}/${folder}/*)
-    list(APPEND pass_hashes_data ${files})
-  endforeach()
-  set_target_properties(pass_hashes PROPERTIES
-    LINK_DEPENDS "${CMAKE_CURRENT_LIST_DIR}/pass_hashes_node.js;${pass_hashes_data}")
+  set_target_properties(pass_hashes PROPERTIES LINK_DEPENDS "${CMAKE_CURRENT_LIST_DIR}/pass_hashes_node.js")
   target_link_options(pass_hashes PRIVATE -sENVIRONMENT=node -sWASM_ASYNC_COMPILATION=0
     -sALLOW_MEMORY_GROWTH=1 -sEXIT_RUNTIME=1
-    "SHELL:--extern-pre-js ${CMAKE_CURRENT_LIST_DIR}/pass_hashes_node.js"
-    "SHELL:--preload-file ${DEMO_NATIVE_DIR}/audios@/audios"
-    "SHELL:--preload-file ${DEMO_NATIVE_DIR}/images@/images"
-    "SHELL:--preload-file ${DEMO_NATIVE_DIR}/font2@/font2")
+    "SHELL:--extern-pre-js ${CMAKE_CURRENT_LIST_DIR}/pass_hashes_node.js")
+  demo_pack_data(pass_hashes)
 else()
   target_compile_definitions(pass_hashes PRIVATE DEMO_DATA_DIR="${DEMO_OUTPUT_DIR}")
   add_dependencies(pass_hashes demo_data)
