@@ -92,8 +92,8 @@ bool show_frame(bool force) {
     std::memcpy(win.shown.get(), &f, sizeof f);
     uint32_t colours[256];
     for (int i = 0; i < 256; i++) {
-      uint32_t r = f.palette[i * 3], g = f.palette[i * 3 + 1], b = f.palette[i * 3 + 2];
-      r = (r << 2) | (r >> 4), g = (g << 2) | (g >> 4), b = (b << 2) | (b >> 4);
+      uint32_t r = vga_dac_to_8bit(f.palette[i * 3]), g = vga_dac_to_8bit(f.palette[i * 3 + 1]),
+               b = vga_dac_to_8bit(f.palette[i * 3 + 2]);
       colours[i] = 0xFF000000u | (r << 16) | (g << 8) | b;
     }
     if (f.mode == 0x13) {

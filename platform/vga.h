@@ -22,6 +22,11 @@ void vga_set_mode(uint8_t mode);
 uint8_t vga_mode();
 // The DAC as it stands (768 bytes of 6-bit values), for tests and the host.
 const uint8_t* vga_dac();
+// A 6-bit DAC value as 8 bits, the top bits repeated below so that 63 is 255: how the window,
+// the recorder, the stills and the web page show a palette entry.
+constexpr uint8_t vga_dac_to_8bit(uint8_t v) {
+  return uint8_t(((v & 63) << 2) | ((v & 63) >> 4));
+}
 // The standard mode 13h default DAC contents.
 void vga_default_palette(uint8_t out[768]);
 

@@ -9,6 +9,7 @@
 
 #include "recorder/avi.h"
 #include "recorder/deflate.h"
+#include "platform/vga.h"
 
 ZmbvEncoder zmbv_encoder;
 
@@ -76,8 +77,7 @@ void zmbv_convert_frame(const uint8_t* frame8, const uint8_t* palette, uint32_t 
   uint8_t* entry = reinterpret_cast<uint8_t*>(table);
   for (int i = 0; i < 256; i++) {
     for (int c = 0; c < 3; c++) {
-      uint32_t v = palette[i * 3 + c] & 63;
-      uint32_t expanded = (v << 2) | (v >> 4);                  // 6-bit DAC value to 8 bits: 63 -> 255
+      uint32_t expanded = vga_dac_to_8bit(palette[i * 3 + c]);
       entry[i * 4 + 2 - c] = uint8_t((level * expanded) >> 8);  // stored blue, green, red
     }
     entry[i * 4 + 3] = 0;

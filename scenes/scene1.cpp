@@ -225,8 +225,9 @@ void scene1_end() {
   scene_frame_copy_close(&s.frame_copy);
 }
 
-// Scene 1 in the sequence (15.00 s): duration, fade-in, fade-out and frame step in ticks; its steps.
+// Scene 1 in the sequence (15.00 s): duration, fade-in, fade-out and frame step in ticks; its steps; its title (the page's scene list).
 extern const SceneDefinition scene1_definition = {
     {SCENE1_TICKS, 0, 105, 1},
     {scene1_begin, scene1_frame, scene1_end},
+    "Le choc terminal",
 };

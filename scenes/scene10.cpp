@@ -168,8 +168,9 @@ void scene10_end() {
   scene_frame_copy_close(&scene10.frame_copy);
 }
 
-// Scene 10 in the sequence (27.46 s): duration, fade-in, fade-out and frame step in ticks; its steps.
+// Scene 10 in the sequence (27.46 s): duration, fade-in, fade-out and frame step in ticks; its steps; its title (the page's scene list).
 extern const SceneDefinition scene10_definition = {
     {1922, 105, 175, 2},
     {scene10_begin, scene10_frame, scene10_end},
+    "NOUS et AUTRES",
 };

@@ -194,8 +194,9 @@ void scene11_end() {
   scene_loop_release(&scene11.wind);
 }
 
-// Scene 11 in the sequence (21.94 s): duration, fade-in, fade-out and frame step in ticks; its steps.
+// Scene 11 in the sequence (21.94 s): duration, fade-in, fade-out and frame step in ticks; its steps; its title (the page's scene list).
 extern const SceneDefinition scene11_definition = {
     {1536, 105, 175, 2},
     {scene11_begin, scene11_frame, scene11_end},
+    "La sphère d'atomes",
 };

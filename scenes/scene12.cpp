@@ -256,8 +256,9 @@ void scene12_end() {
   scene_frame_copy_close(&scene12.frame_copy);
 }
 
-// Scene 12 in the sequence (31.69 s): duration, fade-in, fade-out and frame step in ticks; its steps.
+// Scene 12 in the sequence (31.69 s): duration, fade-in, fade-out and frame step in ticks; its steps; its title (the page's scene list).
 extern const SceneDefinition scene12_definition = {
     {2218, 70, 126, 2},
     {scene12_begin, scene12_frame, scene12_end},
+    "Ligne plate",
 };

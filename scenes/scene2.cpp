@@ -177,8 +177,9 @@ void scene2_end() {
   scene2.stars_created = scene2.probe_created = scene2.outline_created = 0;
 }
 
-// Scene 2 in the sequence (21.20 s): duration, fade-in, fade-out and frame step in ticks; its steps.
+// Scene 2 in the sequence (21.20 s): duration, fade-in, fade-out and frame step in ticks; its steps; its title (the page's scene list).
 extern const SceneDefinition scene2_definition = {
     {1484, 105, 126, 2},
     {scene2_begin, scene2_frame, scene2_end},
+    "La sonde respire",
 };

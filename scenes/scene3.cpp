@@ -282,8 +282,9 @@ void scene3_end() {
   scene3.stars_created = scene3.map_created = scene3.sheet_loaded = 0;
 }
 
-// Scene 3 in the sequence (33.66 s): duration, fade-in, fade-out and frame step in ticks; its steps.
+// Scene 3 in the sequence (33.66 s): duration, fade-in, fade-out and frame step in ticks; its steps; its title (the page's scene list).
 extern const SceneDefinition scene3_definition = {
     {2356, 105, 126, 2},
     {scene3_begin, scene3_frame, scene3_end},
+    "Le système solaire",
 };

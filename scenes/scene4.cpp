@@ -167,8 +167,9 @@ void scene4_end() {
   }
 }
 
-// Scene 4 in the sequence (32.90 s): duration, fade-in, fade-out and frame step in ticks; its steps.
+// Scene 4 in the sequence (32.90 s): duration, fade-in, fade-out and frame step in ticks; its steps; its title (the page's scene list).
 extern const SceneDefinition scene4_definition = {
     {2303, 84, 140, 2},
     {scene4_begin, scene4_frame, scene4_end},
+    "Deux sondes",
 };

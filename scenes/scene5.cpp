@@ -230,8 +230,9 @@ void scene5_end() {
   scene5.sun_created = 0;
 }
 
-// Scene 5 in the sequence (30.11 s): duration, fade-in, fade-out and frame step in ticks; its steps.
+// Scene 5 in the sequence (30.11 s): duration, fade-in, fade-out and frame step in ticks; its steps; its title (the page's scene list).
 extern const SceneDefinition scene5_definition = {
     {2108, 105, 140, 2},
     {scene5_begin, scene5_frame, scene5_end},
+    "Le Soleil",
 };

@@ -284,8 +284,9 @@ void scene6_end() {
   scene6.plasma = nullptr;
 }
 
-// Scene 6 in the sequence (27.14 s): duration, fade-in, fade-out and frame step in ticks; its steps.
+// Scene 6 in the sequence (27.14 s): duration, fade-in, fade-out and frame step in ticks; its steps; its title (the page's scene list).
 extern const SceneDefinition scene6_definition = {
     {1900, 105, 140, 2},
     {scene6_begin, scene6_frame, scene6_end},
+    "L'atome d'oxygène",
 };

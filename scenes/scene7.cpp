@@ -232,8 +232,9 @@ void scene7_end() {
   scene7.sheet_loaded = 0;
 }
 
-// Scene 7 in the sequence (29.80 s): duration, fade-in, fade-out and frame step in ticks; its steps.
+// Scene 7 in the sequence (29.80 s): duration, fade-in, fade-out and frame step in ticks; its steps; its title (the page's scene list).
 extern const SceneDefinition scene7_definition = {
     {2086, 105, 140, 2},
     {scene7_begin, scene7_frame, scene7_end},
+    "Pluie et sol craquelé",
 };

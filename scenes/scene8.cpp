@@ -209,8 +209,9 @@ void scene8_frame(uint32_t elapsed, uint32_t phase, uint32_t permille) {
 
 void scene8_end() { scene_loop_release(&scene8.wind); }
 
-// Scene 8 in the sequence (40.23 s): duration, fade-in, fade-out and frame step in ticks; its steps.
+// Scene 8 in the sequence (40.23 s): duration, fade-in, fade-out and frame step in ticks; its steps; its title (the page's scene list).
 extern const SceneDefinition scene8_definition = {
     {2816, 105, 140, 2},
     {scene8_begin, scene8_frame, scene8_end},
+    "L'héliosphère",
 };

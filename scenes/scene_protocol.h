@@ -26,6 +26,7 @@ struct SceneSteps {
 struct SceneDefinition {
   SceneTiming timing;
   SceneSteps steps;
+  const char* title;  // UTF-8, as the web page's scene list shows it
 };
 
 extern const SceneDefinition scene1_definition, scene2_definition, scene3_definition, scene4_definition,

@@ -4,13 +4,10 @@
 
 #include <png.h>
 
+#include "platform/vga.h"
+
 #include <cstdio>
 #include <vector>
-
-uint8_t dac_to_8bit(uint8_t v) {
-  v &= 63;
-  return static_cast<uint8_t>((v << 2) | (v >> 4));
-}
 
 namespace {
 
@@ -60,9 +57,9 @@ int png_write_indexed(const char* path, int width, int height, const uint8_t* pi
   if (!palette6) return 1;
   png_color palette[256];
   for (int i = 0; i < 256; ++i) {
-    palette[i].red = dac_to_8bit(palette6[i * 3 + 0]);
-    palette[i].green = dac_to_8bit(palette6[i * 3 + 1]);
-    palette[i].blue = dac_to_8bit(palette6[i * 3 + 2]);
+    palette[i].red = vga_dac_to_8bit(palette6[i * 3 + 0]);
+    palette[i].green = vga_dac_to_8bit(palette6[i * 3 + 1]);
+    palette[i].blue = vga_dac_to_8bit(palette6[i * 3 + 2]);
   }
   return write_png(path, width, height, PNG_COLOR_TYPE_PALETTE, pixels, width, palette);
 }

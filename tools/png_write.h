@@ -4,9 +4,6 @@
 
 #include <cstdint>
 
-// A 6-bit DAC value as 8 bits, the way the DAC's output spans the full range (63 -> 255).
-uint8_t dac_to_8bit(uint8_t v);
-
 // Writes width x height pixels of rgb (3 bytes per pixel, rows top to bottom).
 // Returns 0 on success, non-zero when the file cannot be written.
 int png_write_rgb(const char* path, int width, int height, const uint8_t* rgb);

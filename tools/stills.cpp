@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "gfx/font_glyphs.h"
+#include "platform/vga.h"
 #include "show/sequencer.h"
 #include "show/show_headless.h"
 #include "tools/png_write.h"
@@ -80,9 +81,9 @@ void put_tile(Sheet& sheet, int index, uint32_t pass, const ShowPass& shown) {
     for (int x = 0; x < TILE_WIDTH; x++) {
       const uint8_t* c = shown.palette + shown.frame[y * TILE_WIDTH + x] * 3;
       uint8_t* p = &sheet.rgb[(size_t(y0 + y) * sheet.width + x0 + x) * 3];
-      p[0] = dac_to_8bit(c[0]);
-      p[1] = dac_to_8bit(c[1]);
-      p[2] = dac_to_8bit(c[2]);
+      p[0] = vga_dac_to_8bit(c[0]);
+      p[1] = vga_dac_to_8bit(c[1]);
+      p[2] = vga_dac_to_8bit(c[2]);
     }
   int scene;
   uint32_t elapsed;

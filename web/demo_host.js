@@ -6,18 +6,12 @@
 (function () {
   'use strict';
 
-  const PASSES_PER_SECOND = 70;
-  const PASS_MS = 1000 / PASSES_PER_SECOND;
-  const SAMPLES_PER_PASS = 315;
-  const SAMPLE_RATE = 22050;
   const MAX_CATCH_UP = 4;  // passes one animation frame may run to catch up after a stall
   const PREBUFFER = 1024;  // samples the worklet holds before it plays
-  const LATE_MS = PREBUFFER * 1000 / SAMPLE_RATE;  // a pass this late has let the sound run dry
-  const SCENES = [
-    'Le choc terminal', 'La sonde respire', 'Le système solaire', 'Deux sondes', 'Le Soleil',
-    "L'atome d'oxygène", 'Pluie et sol craquelé', "L'héliosphère", 'La carte du voyage',
-    'NOUS et AUTRES', 'La sphère d\'atomes', 'Ligne plate', 'Générique',
-  ];
+  // The show's own facts, asked of the module once it runs (web/web_show.cpp): passes a
+  // second, samples a pass, the sound's rate and the scenes' titles.
+  let PASS_MS = 0, SAMPLES_PER_PASS = 0, SAMPLE_RATE = 0, LATE_MS = 0;
+  const SCENES = [];
 
   const $ = (id) => document.getElementById(id);
   const canvas = $('screen');
@@ -46,8 +40,23 @@
     volume: 0.8,
     muted: false,
   };
-  for (let i = 0; i < SCENES.length; i++)
-    host.stats.push({ passes: 0, late: 0, dropped: 0, worstLateMs: 0, worstPassMs: 0, passMs: 0 });
+
+  function moduleText(at) {
+    const heap = Module.HEAPU8;
+    let end = at;
+    while (heap[end]) end++;
+    return new TextDecoder().decode(heap.subarray(at, end));
+  }
+  function readShowFacts() {
+    PASS_MS = 1000 / Module._web_passes_per_second();
+    SAMPLES_PER_PASS = Module._web_samples_per_pass();
+    SAMPLE_RATE = Module._web_sample_rate();
+    LATE_MS = PREBUFFER * 1000 / SAMPLE_RATE;  // a pass this late has let the sound run dry
+    for (let i = 0; i < Module._web_scene_count(); i++) {
+      SCENES.push(moduleText(Module._web_scene_title(i)));
+      host.stats.push({ passes: 0, late: 0, dropped: 0, worstLateMs: 0, worstPassMs: 0, passMs: 0 });
+    }
+  }
 
   // ---- The page's words ----
   function say(text) {
@@ -80,6 +89,7 @@
     warn(String(what));
   };
   Module.onRuntimeInitialized = () => {
+    readShowFacts();
     if (!Module._web_open(0)) {
       say('Le spectacle ne peut pas démarrer.');
       return;
@@ -157,12 +167,9 @@
   function draw() {
     if (!host.ready || host.scene < 0) return;
     const heap = Module.HEAPU8;
-    const frame = Module._web_frame(), palette = Module._web_palette();
-    for (let i = 0; i < 256; i++) {
-      // 6-bit DAC values to 8 bits, as the VGA's converter does.
-      const r = heap[palette + 3 * i], g = heap[palette + 3 * i + 1], b = heap[palette + 3 * i + 2];
-      colours[i] = 0xff000000 | (((b << 2) | (b >> 4)) << 16) | (((g << 2) | (g >> 4)) << 8) | ((r << 2) | (r >> 4));
-    }
+    const frame = Module._web_frame();
+    const from = Module._web_colours() >> 2;
+    colours.set(Module.HEAPU32.subarray(from, from + 256));
     for (let i = 0; i < 64000; i++) pixels[i] = colours[heap[frame + i]];
     sourceContext.putImageData(image, 0, 0);
     screen.imageSmoothingEnabled = false;

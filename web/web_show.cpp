@@ -8,7 +8,10 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "audio/mixer.h"
+#include "core/clock.h"
 #include "core/keyboard.h"
+#include "platform/vga.h"
 #include "show/sequencer.h"
 #include "show/show_hash.h"
 #include "show/show_headless.h"
@@ -40,6 +43,28 @@ EMSCRIPTEN_KEEPALIVE const uint8_t* web_frame() { return last.frame; }
 EMSCRIPTEN_KEEPALIVE const uint8_t* web_palette() { return last.palette; }
 EMSCRIPTEN_KEEPALIVE const int16_t* web_audio() { return last.audio; }
 EMSCRIPTEN_KEEPALIVE int web_scene() { return last.scene; }
+
+// The facts the page needs of the show, read from where the show keeps them: the scenes and
+// their titles (UTF-8, NUL-ended), the passes a second and the sound of one pass.
+EMSCRIPTEN_KEEPALIVE int web_scene_count() { return SCENE_COUNT; }
+EMSCRIPTEN_KEEPALIVE const char* web_scene_title(int index) {
+  return index >= 0 && index < SCENE_COUNT ? scene_definitions[index]->title : "";
+}
+EMSCRIPTEN_KEEPALIVE int web_passes_per_second() { return int(CLOCK_TICKS_PER_SECOND); }
+EMSCRIPTEN_KEEPALIVE int web_samples_per_pass() { return int(SHOW_PASS_SAMPLES); }
+EMSCRIPTEN_KEEPALIVE int web_sample_rate() { return int(MIX_RATE); }
+
+// The last pass's palette as 256 colours in a canvas's byte order (red, green, blue, opaque),
+// through the DAC's conversion, as the program's window shows them.
+EMSCRIPTEN_KEEPALIVE const uint32_t* web_colours() {
+  static uint32_t colours[256];
+  uint8_t* bytes = reinterpret_cast<uint8_t*>(colours);
+  for (int i = 0; i < 256; i++) {
+    for (int c = 0; c < 3; c++) bytes[i * 4 + c] = vga_dac_to_8bit(last.palette[i * 3 + c]);
+    bytes[i * 4 + 3] = 255;
+  }
+  return colours;
+}
 
 // Esc, as the show's own keyboard handler takes it.
 EMSCRIPTEN_KEEPALIVE void web_escape() { stop_requested = 1; }
