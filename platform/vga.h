@@ -24,9 +24,7 @@ uint8_t vga_mode();
 const uint8_t* vga_dac();
 // A 6-bit DAC value as 8 bits, the top bits repeated below so that 63 is 255: how the window,
 // the recorder, the stills and the web page show a palette entry.
-constexpr uint8_t vga_dac_to_8bit(uint8_t v) {
-  return uint8_t(((v & 63) << 2) | ((v & 63) >> 4));
-}
+constexpr uint8_t vga_dac_to_8bit(uint8_t v) { return uint8_t(((v & 63) << 2) | ((v & 63) >> 4)); }
 // The standard mode 13h default DAC contents.
 void vga_default_palette(uint8_t out[768]);
 
