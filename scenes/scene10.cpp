@@ -16,7 +16,7 @@
 #include "gfx/draw.h"
 #include "gfx/font.h"
 #include "gfx/palette.h"
-#include "audio/show_math.h"
+#include "math/show_math.h"
 
 Scene10State scene10;
 

@@ -17,7 +17,7 @@
 #include "gfx/font.h"
 #include "gfx/palette.h"
 #include "gfx/text.h"
-#include "audio/show_math.h"
+#include "math/show_math.h"
 
 Scene11State scene11;
 

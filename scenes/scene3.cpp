@@ -20,7 +20,7 @@
 #include "gfx/font.h"
 #include "gfx/palette.h"
 #include "gfx/text.h"
-#include "audio/show_math.h"
+#include "math/show_math.h"
 
 Scene3State scene3;
 const int SCENE3_LINE_LENGTHS[5] = {65, 73, 84, 81, 138};

@@ -18,7 +18,7 @@
 #include "engine/numeric.h"
 #include "gfx/draw.h"
 #include "gfx/font.h"
-#include "audio/show_math.h"
+#include "math/show_math.h"
 
 Scene4State scene4;
 

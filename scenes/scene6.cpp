@@ -18,7 +18,7 @@
 #include "gfx/draw.h"
 #include "gfx/palette.h"
 #include "gfx/text.h"
-#include "audio/show_math.h"
+#include "math/show_math.h"
 
 Scene6State scene6;
 

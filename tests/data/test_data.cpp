@@ -3,7 +3,7 @@
 // headroom, quiet starts and ends, seamless loops), and pictures that fit the
 // geometry and colour ranges the scenes rely on.
 #include "tests/data/data_files.h"
-#include "tests/support/temp_files.h"
+#include "support/temp_files.h"
 
 #include <gtest/gtest.h>
 

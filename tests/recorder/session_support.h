@@ -21,8 +21,8 @@
 #include "recorder/recorder.h"
 #include "show/show_grab.h"
 #include "tests/recorder/recorder_test_util.h"
-#include "tests/support/temp_files.h"
-#include "tests/support/wav_file.h"
+#include "support/temp_files.h"
+#include "support/wav_file.h"
 
 namespace rectest {
 

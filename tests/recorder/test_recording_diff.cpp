@@ -9,7 +9,7 @@
 #include <cstdio>
 #include <string>
 
-#include "tests/support/temp_files.h"
+#include "support/temp_files.h"
 
 namespace {
 

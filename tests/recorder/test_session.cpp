@@ -11,7 +11,7 @@
 #include "tests/recorder/ffmpeg_util.h"
 #include "platform/host_audio.h"
 #include "tests/recorder/session_support.h"
-#include "tests/support/temp_files.h"
+#include "support/temp_files.h"
 
 using namespace rectest;
 

@@ -13,7 +13,7 @@
 #include "scenes/scene_services.h"
 #include "show/sequencer.h"
 #include "show/show_headless.h"
-#include "tests/support/temp_files.h"
+#include "support/temp_files.h"
 
 #if defined(__has_feature)
 #if __has_feature(address_sanitizer)

@@ -7,7 +7,7 @@
 #include "show/sequencer.h"
 #include "gfx/palette.h"
 #include "platform/machine.h"
-#include "tests/support/temp_files.h"
+#include "support/temp_files.h"
 
 #include <gtest/gtest.h>
 

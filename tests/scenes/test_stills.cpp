@@ -14,7 +14,7 @@
 
 #include "show/sequencer.h"
 #include "show/show.h"
-#include "tests/support/temp_files.h"
+#include "support/temp_files.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include <set>
 
 #include "tests/show/program_launch.h"
-#include "tests/support/temp_files.h"
+#include "support/temp_files.h"
 
 using namespace program_launch;
 namespace fs = std::filesystem;
