@@ -168,9 +168,14 @@ void scene10_end() {
   scene_frame_copy_close(&scene10.frame_copy);
 }
 
-// Scene 10 in the sequence (27.46 s): duration, fade-in, fade-out and frame step in ticks; its steps; its title (the page's scene list).
+// Scene 10 in the sequence (27.46 s): duration, fade-in, fade-out and frame step in ticks; its
+// steps; its title (the page's scene list); its stills (elapsed ticks of its pictures in docs/scenes.png: the
+// word among the sprites, "AUTRES" leaving, the burst of streaks round the centre star, the warm scattered
+// cloud).
 extern const SceneDefinition scene10_definition = {
-    {1922, 105, 175, 2},
-    {scene10_begin, scene10_frame, scene10_end},
-    "NOUS et AUTRES",
+    .timing = {1922, 105, 175, 2},
+    .steps = {scene10_begin, scene10_frame, scene10_end},
+    .title = "NOUS et AUTRES",
+    .stills = {200, 570, 1100, 1700},
+    .still_count = 4,
 };

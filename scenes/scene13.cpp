@@ -165,9 +165,11 @@ void scene13_end() {
 }
 
 // Scene 13 in the sequence (13.80 s): duration, no fade-in or fade-out phase (the pages fade
-// themselves), a frame every second tick; its steps; its title.
+// themselves), a frame every second tick; its steps; its title; its stills (docs/scenes.png).
 extern const SceneDefinition scene13_definition = {
-    {966, 0, 0, 2},
-    {scene13_begin, scene13_frame, scene13_end},
-    "Générique",
+    .timing = {966, 0, 0, 2},
+    .steps = {scene13_begin, scene13_frame, scene13_end},
+    .title = "Générique",
+    .stills = {100, 400, 700},
+    .still_count = 3,
 };

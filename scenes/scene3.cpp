@@ -282,9 +282,12 @@ void scene3_end() {
   scene3.stars_created = scene3.map_created = scene3.sheet_loaded = 0;
 }
 
-// Scene 3 in the sequence (33.66 s): duration, fade-in, fade-out and frame step in ticks; its steps; its title (the page's scene list).
+// Scene 3 in the sequence (33.66 s): duration, fade-in, fade-out and frame step in ticks; its
+// steps; its title (the page's scene list); its stills (elapsed ticks of its pictures in docs/scenes.png).
 extern const SceneDefinition scene3_definition = {
-    {2356, 105, 126, 2},
-    {scene3_begin, scene3_frame, scene3_end},
-    "Le système solaire",
+    .timing = {2356, 105, 126, 2},
+    .steps = {scene3_begin, scene3_frame, scene3_end},
+    .title = "Le système solaire",
+    .stills = {496, 1000, 1158, 1460},
+    .still_count = 4,
 };

@@ -167,9 +167,12 @@ void scene4_end() {
   }
 }
 
-// Scene 4 in the sequence (32.90 s): duration, fade-in, fade-out and frame step in ticks; its steps; its title (the page's scene list).
+// Scene 4 in the sequence (32.90 s): duration, fade-in, fade-out and frame step in ticks; its
+// steps; its title (the page's scene list); its stills (elapsed ticks of its pictures in docs/scenes.png).
 extern const SceneDefinition scene4_definition = {
-    {2303, 84, 140, 2},
-    {scene4_begin, scene4_frame, scene4_end},
-    "Deux sondes",
+    .timing = {2303, 84, 140, 2},
+    .steps = {scene4_begin, scene4_frame, scene4_end},
+    .title = "Deux sondes",
+    .stills = {160, 570, 1500, 2100},
+    .still_count = 4,
 };

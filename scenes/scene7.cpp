@@ -232,9 +232,12 @@ void scene7_end() {
   scene7.sheet_loaded = 0;
 }
 
-// Scene 7 in the sequence (29.80 s): duration, fade-in, fade-out and frame step in ticks; its steps; its title (the page's scene list).
+// Scene 7 in the sequence (29.80 s): duration, fade-in, fade-out and frame step in ticks; its
+// steps; its title (the page's scene list); its stills (elapsed ticks of its pictures in docs/scenes.png).
 extern const SceneDefinition scene7_definition = {
-    {2086, 105, 140, 2},
-    {scene7_begin, scene7_frame, scene7_end},
-    "Pluie et sol craquelé",
+    .timing = {2086, 105, 140, 2},
+    .steps = {scene7_begin, scene7_frame, scene7_end},
+    .title = "Pluie et sol craquelé",
+    .stills = {300, 900, 1300, 1760},
+    .still_count = 4,
 };

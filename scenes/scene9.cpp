@@ -264,9 +264,12 @@ void scene9_end() {
   scene9.map_created = scene9.sheet_loaded = 0;
 }
 
-// Scene 9 in the sequence (31.67 s): duration, fade-in, fade-out and frame step in ticks; its steps; its title (the page's scene list).
+// Scene 9 in the sequence (31.67 s): duration, fade-in, fade-out and frame step in ticks; its
+// steps; its title (the page's scene list); its stills (elapsed ticks of its pictures in docs/scenes.png).
 extern const SceneDefinition scene9_definition = {
-    {SCENE9_DURATION, 105, 140, 2},
-    {scene9_begin, scene9_frame, scene9_end},
-    "La carte du voyage",
+    .timing = {SCENE9_DURATION, 105, 140, 2},
+    .steps = {scene9_begin, scene9_frame, scene9_end},
+    .title = "La carte du voyage",
+    .stills = {450, 1000, 1674, 2100},
+    .still_count = 4,
 };

@@ -7,9 +7,10 @@
 //
 //   pass_hashes [--data DIR] [--times] [--scene N] [--passes P]
 //
-// Hash lines: "PASS SCENE ELAPSED PRESENTED FRAME PALETTE SOUND", scene 1..13 and its elapsed
-// ticks, 1 when the pass presented a frame, then three 16-digit hexadecimal hashes; the first
-// line is "passes N", the count of lines that follow. Times: one line per scene,
+// Hash lines: "PASS SCENE ELAPSED PRESENTED FRAME PALETTE SOUND", the scene (1 for the first of
+// the show's order) and its elapsed ticks as the pass gives them, 1 when the pass presented a
+// frame, then three 16-digit hexadecimal hashes; the first line is "passes N", the count of
+// lines that follow. Times: one line per scene,
 // "scene S passes N mean_us M p99_us P max_us X" (microseconds per pass: mean, 99th
 // percentile, worst), and a last line "show ..." for the whole show.
 #include <algorithm>
@@ -21,7 +22,6 @@
 #include <cstring>
 #include <vector>
 
-#include "show/sequencer.h"
 #include "show/show_hash.h"
 #include "show/show_headless.h"
 
@@ -74,37 +74,32 @@ int main(int argc, char** argv) {
     return 1;
   }
   std::vector<char> lines;
-  std::vector<SceneTimes> scenes(14);
+  std::vector<SceneTimes> scenes(SCENE_COUNT);
   SceneTimes whole;
-  const uint32_t offset = show_scene_first_pass(first);
   uint32_t pass = 0;
   for (; pass < limit; pass++) {
-    int scene;
-    uint32_t elapsed;
-    show_pass_scene(offset + pass, &scene, &elapsed);
-    scene++;
     ShowPass out;
     const auto t0 = std::chrono::steady_clock::now();
     if (!show_pass(&out)) break;
     const auto t1 = std::chrono::steady_clock::now();
     if (times) {
       const double us = std::chrono::duration<double, std::micro>(t1 - t0).count();
-      scenes[size_t(scene)].us.push_back(us);
+      scenes[size_t(out.scene)].us.push_back(us);
       whole.us.push_back(us);
       continue;
     }
     const ShowPassHashes h = show_pass_hashes(out);
     char line[96];
-    int n =
-        std::snprintf(line, sizeof line, "%u %d %u %d %016" PRIx64 " %016" PRIx64 " %016" PRIx64 "\n",
-                      unsigned(pass), scene, unsigned(elapsed), out.presented, h.frame, h.palette, h.sound);
+    int n = std::snprintf(line, sizeof line, "%u %d %u %d %016" PRIx64 " %016" PRIx64 " %016" PRIx64 "\n",
+                          unsigned(pass), out.scene + 1, unsigned(out.elapsed), out.presented, h.frame,
+                          h.palette, h.sound);
     lines.insert(lines.end(), line, line + n);
   }
   show_headless_close();
   if (times) {
-    for (int s = 1; s <= 13; s++) {
+    for (int s = 0; s < SCENE_COUNT; s++) {
       char label[16];
-      std::snprintf(label, sizeof label, "scene %d", s);
+      std::snprintf(label, sizeof label, "scene %d", s + 1);
       scenes[size_t(s)].print(label);
     }
     whole.print("show");

@@ -209,7 +209,7 @@ TEST_F(Rain, TheEndStepLetsTheCrackDieAway) {
   const std::vector<int16_t> own = voices_continuation(315);
   ASSERT_GT(std::abs(int(own[0])), 300) << "a loud moment of the crack";
   pass();
-  ASSERT_EQ(scene_driver_states[6].started, 0) << "the end step ran";
+  ASSERT_EQ(begun(7), 0) << "the end step ran";
   const int16_t* out = sound();
   int previous = last, own_previous = last;
   for (uint32_t k = 0; k < FADE; k++) {
@@ -335,7 +335,7 @@ TEST_F(Rain, WithoutItsDataItStillRainsAndCracks) {
   run_to(1300);
   EXPECT_EQ(count_range(64, 81), 64000) << "the ground is drawn, not loaded";
   run_through_end();
-  EXPECT_FALSE(scene_driver_states[6].started) << "the scene played to its end";
+  EXPECT_FALSE(begun(7)) << "the scene played to its end";
   for (const char* f : {"audios\\vent.wav", "audios\\goutte.wav", "audios\\craque.wav"}) {
     auto loads = sounds_of(f, SOUND_CALL_LOAD);
     ASSERT_EQ(loads.size(), 1u) << f;
