@@ -61,7 +61,19 @@ void format_build_date(const char* date, const char* time, char out[19]) {
 #define DEMO_BUILD_TIME __TIME__
 #endif
 
-void build_date_text() { format_build_date(DEMO_BUILD_DATE, DEMO_BUILD_TIME, credits.build_date); }
+namespace {
+
+const char* shown_date = DEMO_BUILD_DATE;
+const char* shown_time = DEMO_BUILD_TIME;
+
+}  // namespace
+
+void credits_set_date(const char* date, const char* time) {
+  shown_date = date && time ? date : DEMO_BUILD_DATE;
+  shown_time = date && time ? time : DEMO_BUILD_TIME;
+}
+
+void build_date_text() { format_build_date(shown_date, shown_time, credits.build_date); }
 
 void credits_build_palette(uint8_t palette[768]) {
   std::memset(palette, 0, 768);
