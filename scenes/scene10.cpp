@@ -11,6 +11,7 @@
 
 #include "core/present.h"
 #include "scenes/scene_protocol.h"
+#include "scenes/sprite_sheet.h"
 #include "engine/numeric.h"
 #include "engine/procedural.h"
 #include "gfx/draw.h"
@@ -58,8 +59,7 @@ void draw_sprites(const Image* sheet, int32_t p) {
     int32_t sx = int32_t(h % 300) - 150;
     int32_t sy = int32_t((h >> 10) % 180) - 90;
     if (sy > -50 && sy < 50) sy += sy < 0 ? -50 : 50;  // keep the word's band clear
-    blit_image_region_keyed(sheet, 128 + 32 * int((h >> 20) & 3), 0, 32, 32, p * sx / 256 + 144,
-                            p * sy / 256 + 84, 0);
+    scene_draw_cell(sheet, SHEET_EARTH + int((h >> 20) & 3), p * sx / 256 + 144, p * sy / 256 + 84);
   }
 }
 

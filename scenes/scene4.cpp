@@ -15,6 +15,7 @@
 #include "core/present.h"
 #include "scenes/scene_services.h"
 #include "scenes/scene_protocol.h"
+#include "scenes/sprite_sheet.h"
 #include "engine/numeric.h"
 #include "gfx/draw.h"
 #include "gfx/font.h"
@@ -81,8 +82,9 @@ void draw_probe_pair(double t, uint32_t k, int line) {
     draw_circle(cx, 100, r + 3, OUTER_RING);
   }
   if (!scene4.sheet_loaded) return;
-  blit_image_region_keyed(&scene4.sheet, 64, 0, 16, 32, 118 - s, 84, 0);
-  blit_image_region_keyed(&scene4.sheet, line == SECOND_SPRITE_LINE ? 80 : 64, 0, 16, 32, 186 + s, 84, 0);
+  scene_draw_cell(&scene4.sheet, SHEET_FAR_PROBE_1, 118 - s, 84);
+  scene_draw_cell(&scene4.sheet, line == SECOND_SPRITE_LINE ? SHEET_FAR_PROBE_2 : SHEET_FAR_PROBE_1, 186 + s,
+                  84);
 }
 
 }  // namespace
