@@ -13,6 +13,7 @@
 #include "show/sequencer.h"
 #include "engine/numeric.h"
 #include "gfx/draw.h"
+#include "show/scene_order.h"
 #include "tests/scenes/scene_fixture.h"
 
 using Rain = scenetest::SceneTest;
@@ -182,7 +183,7 @@ TEST_F(Rain, SoundsOfBothHalves) {
   auto cracks = sounds_of("audios\\craque.wav", SOUND_CALL_PLAY);
   std::vector<uint32_t> expected;
   uint32_t previous = 0;
-  for (uint32_t e = CUT + 1; e < 2086; e += 2) {
+  for (uint32_t e = CUT + 1; e < scene7_definition.timing.duration; e += 2) {
     if (e - previous > 85 && (hash32(e / 2, 196) & 15) == 0) {
       expected.push_back(e);
       previous = e;
