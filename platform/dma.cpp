@@ -97,17 +97,23 @@ DmaPort decode_port(uint16_t port) {
   return p;
 }
 
+// The byte an address or count register's access takes, by its controller's byte-pointer
+// flip-flop (true: the high byte), which the access then turns over.
+bool next_byte_high(int channel) {
+  DmaController& c = dma.controllers[channel >> 2];
+  const bool high = c.flip_flop;
+  c.flip_flop = !high;
+  return high;
+}
+
 uint8_t read_port(uint16_t port, MachineTime now) {
   const DmaPort p = decode_port(port);
   switch (p.kind) {
     case DmaPort::REGISTER: {
       sync_channel(p.channel, now);
-      DmaChannel& ch = dma.channels[p.channel];
-      DmaController& c = dma.controllers[p.channel >> 2];
-      uint16_t value = p.count ? ch.current_count : ch.current_address;
-      uint8_t byte = c.flip_flop ? uint8_t(value >> 8) : uint8_t(value);
-      c.flip_flop = !c.flip_flop;
-      return byte;
+      const DmaChannel& ch = dma.channels[p.channel];
+      const uint16_t value = p.count ? ch.current_count : ch.current_address;
+      return next_byte_high(p.channel) ? uint8_t(value >> 8) : uint8_t(value);
     }
     case DmaPort::CONTROL:
       if (p.offset == 8) {  // status: terminal counts since the last read, then requests
@@ -131,15 +137,13 @@ void write_port(uint16_t port, uint8_t value, MachineTime now) {
     case DmaPort::REGISTER: {
       sync_channel(p.channel, now);
       DmaChannel& ch = dma.channels[p.channel];
-      DmaController& c = dma.controllers[p.channel >> 2];
       uint16_t& base = p.count ? ch.base_count : ch.base_address;
       uint16_t& current = p.count ? ch.current_count : ch.current_address;
-      if (c.flip_flop)
+      if (next_byte_high(p.channel))
         base = uint16_t((base & 0x00FF) | (value << 8));
       else
         base = uint16_t((base & 0xFF00) | value);
       current = base;  // programming sets the base and current registers together
-      c.flip_flop = !c.flip_flop;
       return;
     }
     case DmaPort::CONTROL: {
