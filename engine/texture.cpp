@@ -12,7 +12,6 @@
 #include <cstring>
 
 #include "engine/pump.h"
-#include "engine/texture_runs.h"
 #include "platform/pc.h"
 
 int texture_create(Texture* texture, int32_t width, int32_t height) {

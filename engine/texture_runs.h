@@ -1,7 +1,7 @@
 // The texture drawers' shared pieces (engine/texture_tiled.cpp, engine/texture_keyed.cpp,
-// engine/texture_draw.cpp): the wrap modes' axes, the run kernels that read texels inside the
-// texture (plain, keyed, eight at a time with AVX2 where the processor has it), and the rows
-// each family of drawer offers the others. Private to the drawers; main line only.
+// engine/texture_draw.cpp): the run kernels that read texels inside the texture (plain,
+// keyed, eight at a time with AVX2 where the processor has it), and the rows each family of
+// drawer offers the others. Private to the drawers; main line only.
 #pragma once
 
 #include <cstdint>
@@ -14,22 +14,6 @@
 
 constexpr int32_t FIX_ONE = 1 << 16;  // 16.16
 constexpr int32_t CHUNK = 32;         // pixels per coverage lookup
-
-// The wrap modes that take every pixel from a texel (1..4), and which of their axes repeat;
-// an axis that does not repeat is clamped.
-inline bool wrap_sampled(uint32_t mode) {
-  return mode >= TEXTURE_WRAP_CLAMP && mode <= TEXTURE_WRAP_REPEAT_Y;
-}
-inline bool wrap_repeats_x(uint32_t mode) {
-  return mode == TEXTURE_WRAP_REPEAT || mode == TEXTURE_WRAP_REPEAT_X;
-}
-inline bool wrap_repeats_y(uint32_t mode) {
-  return mode == TEXTURE_WRAP_REPEAT || mode == TEXTURE_WRAP_REPEAT_Y;
-}
-// A texel index on one axis of a sampled mode: tiled, or clamped to the edge.
-inline int32_t wrap_axis(int32_t v, int32_t n, bool repeats) {
-  return repeats ? wrap_index(v, n) : clamp_index(v, n);
-}
 
 // n texels from (u, v) stepping (du, dv); all inside the texture. KEYED skips the key.
 template <bool KEYED>
