@@ -1,4 +1,4 @@
-# The tests of the shared helpers (support/, the library demo_add_test links into every test
+# The tests of what the tests share (support/, the library demo_add_test links into every test
 # program), with a probe program that gives them fresh processes.
 add_executable(temp_files_probe ${CMAKE_CURRENT_LIST_DIR}/temp_files_probe.cpp)
 target_link_libraries(temp_files_probe PRIVATE demo_test_support)
