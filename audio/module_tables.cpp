@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "audio/module_internal.h"
-#include "audio/show_math.h"
+#include "math/show_math.h"
 
 const uint16_t MODULE_CLASSIC_PERIODS[12] = {1712, 1616, 1524, 1440, 1356, 1280,
                                              1208, 1140, 1076, 1016, 960,  907};

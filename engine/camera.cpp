@@ -8,7 +8,7 @@
 #include "core/present.h"
 #include "engine/numeric.h"
 #include "engine/texture.h"
-#include "audio/show_math.h"
+#include "math/show_math.h"
 
 static inline int32_t S(int32_t i) { return sine_table_1024[i & ANGLE_MASK]; }
 

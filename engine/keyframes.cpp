@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "engine/camera.h"
-#include "audio/show_math.h"
+#include "math/show_math.h"
 
 int32_t track_find_key(const CameraKey* keys, int32_t count, uint32_t t) {
   // Every key is looked at, so the key after the result is always later than t, whatever

@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "audio/show_math.h"
+#include "math/show_math.h"
 
 int32_t sine_table_1024[SINE_STEPS];
 int sine_table_1024_built = 0;

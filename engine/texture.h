@@ -48,6 +48,22 @@ void draw_texture_under(const Camera* camera, const Texture* texture, int32_t pa
 
 int32_t wrap_index(int32_t v, int32_t n);   // v mod n in 0..n-1, negative v too
 int32_t clamp_index(int32_t v, int32_t n);  // 0..n-1
+// The wrap modes that take every pixel from a texel (1..4), and which of their axes repeat;
+// an axis that does not repeat is clamped.
+inline bool wrap_sampled(uint32_t mode) {
+  return mode >= TEXTURE_WRAP_CLAMP && mode <= TEXTURE_WRAP_REPEAT_Y;
+}
+inline bool wrap_repeats_x(uint32_t mode) {
+  return mode == TEXTURE_WRAP_REPEAT || mode == TEXTURE_WRAP_REPEAT_X;
+}
+inline bool wrap_repeats_y(uint32_t mode) {
+  return mode == TEXTURE_WRAP_REPEAT || mode == TEXTURE_WRAP_REPEAT_Y;
+}
+// A texel index on one axis of a sampled mode: tiled, or clamped to the edge.
+inline int32_t wrap_axis(int32_t v, int32_t n, bool repeats) {
+  return repeats ? wrap_index(v, n) : clamp_index(v, n);
+}
+
 // Narrows [first, end) to the pixels i < count whose u + i * du (16.16) lies in 0..extent-1.
 void span_limit(int32_t u, int32_t du, int32_t extent, int32_t count, int32_t* first, int32_t* end);
 // One run of the second drawer: n pixels from (u, v) stepping (du, dv), no key.

@@ -120,6 +120,25 @@ void bresenham(int x0, int y0, int x1, int y1, uint8_t colour) {
 // Scanline crossings of fill_polygon, one per possible edge.
 int32_t polygon_crossings[FILL_POLYGON_MAX_POINTS];
 
+// The integer midpoint circle of radius r: each point (x, y) of one octant, x from 0 while
+// x <= y, handed to visit; the callers mirror it into the other seven.
+template <typename Visit>
+void midpoint_circle(int r, Visit visit) {
+  int64_t x = 0;
+  int64_t y = r;
+  int64_t d = 3 - 2 * int64_t(r);
+  while (x <= y) {
+    visit(x, y);
+    if (d < 0) {
+      d += 4 * x + 6;
+    } else {
+      d += 4 * (x - y) + 10;
+      y -= 1;
+    }
+    x += 1;
+  }
+}
+
 }  // namespace
 
 void clear_screen(uint8_t colour) { std::memset(back_buffer, colour, SCREEN_BYTES); }
@@ -216,10 +235,7 @@ void fill_polygon(const Point* points, int count, uint8_t colour) {
 }
 
 void draw_circle(int cx, int cy, int r, uint8_t colour) {
-  int64_t x = 0;
-  int64_t y = r;
-  int64_t d = 3 - 2 * int64_t(r);
-  while (x <= y) {
+  midpoint_circle(r, [&](int64_t x, int64_t y) {
     plot_clipped(cx + x, cy + y, colour);
     plot_clipped(cx - x, cy + y, colour);
     plot_clipped(cx + x, cy - y, colour);
@@ -228,32 +244,15 @@ void draw_circle(int cx, int cy, int r, uint8_t colour) {
     plot_clipped(cx - y, cy + x, colour);
     plot_clipped(cx + y, cy - x, colour);
     plot_clipped(cx - y, cy - x, colour);
-    if (d < 0) {
-      d += 4 * x + 6;
-    } else {
-      d += 4 * (x - y) + 10;
-      y -= 1;
-    }
-    x += 1;
-  }
+  });
 }
 
 void fill_circle(int cx, int cy, int r, uint8_t colour) {
-  int64_t x = 0;
-  int64_t y = r;
-  int64_t d = 3 - 2 * int64_t(r);
-  while (x <= y) {
+  midpoint_circle(r, [&](int64_t x, int64_t y) {
     const int64_t rows[4] = {cy - y, cy + y, cy - x, cy + x};
     const int64_t half[4] = {x, x, y, y};
     for (int k = 0; k < 4; k++)
       if (rows[k] >= 0 && rows[k] < SCREEN_HEIGHT)
         fill_span(int(rows[k]), cx - half[k], cx + half[k], colour);
-    if (d < 0) {
-      d += 4 * x + 6;
-    } else {
-      d += 4 * (x - y) + 10;
-      y -= 1;
-    }
-    x += 1;
-  }
+  });
 }

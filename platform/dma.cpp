@@ -58,120 +58,132 @@ void sync_controller(int index, MachineTime now) {
   for (int i = 0; i < 4; ++i) sync_channel(index * 4 + i, now);
 }
 
-// Address and count registers: returns the channel and whether the port is the count.
-bool decode_register(uint16_t port, int* channel, bool* count) {
+// What a port of the two controllers is: a channel's address or count register, a
+// controller's control register (as offsets 8..15; the second controller's ports are
+// D0h + 2 * (offset - 8)), a channel's page register, or none of them.
+struct DmaPort {
+  enum Kind { NONE, REGISTER, CONTROL, PAGE } kind;
+  int channel;     // REGISTER and PAGE
+  bool count;      // REGISTER: the count rather than the address
+  int controller;  // CONTROL
+  int offset;      // CONTROL: 8..15
+};
+
+DmaPort decode_port(uint16_t port) {
+  DmaPort p{DmaPort::NONE, 0, false, 0, 0};
   if (port <= 0x07) {
-    *channel = port >> 1;
-    *count = (port & 1) != 0;
-    return true;
+    p.kind = DmaPort::REGISTER;
+    p.channel = port >> 1;
+    p.count = (port & 1) != 0;
+  } else if (port >= 0xC0 && port <= 0xCF && (port & 1) == 0) {
+    p.kind = DmaPort::REGISTER;
+    p.channel = 4 + ((port - 0xC0) >> 2);
+    p.count = ((port - 0xC0) & 2) != 0;
+  } else if (port >= 0x08 && port <= 0x0F) {
+    p.kind = DmaPort::CONTROL;
+    p.controller = 0;
+    p.offset = port;
+  } else if (port >= 0xD0 && port <= 0xDF && (port & 1) == 0) {
+    p.kind = DmaPort::CONTROL;
+    p.controller = 1;
+    p.offset = 8 + ((port - 0xD0) >> 1);
+  } else {
+    for (int i = 0; i < 8; ++i)
+      if (PAGE_PORTS[i] == port) {
+        p.kind = DmaPort::PAGE;
+        p.channel = i;
+      }
   }
-  if (port >= 0xC0 && port <= 0xCF && (port & 1) == 0) {
-    *channel = 4 + ((port - 0xC0) >> 2);
-    *count = ((port - 0xC0) & 2) != 0;
-    return true;
-  }
-  return false;
+  return p;
 }
 
-// The control registers of a controller, as offsets 8..15 (the second controller's ports
-// are D0h + 2 * (offset - 8)).
-bool decode_control(uint16_t port, int* controller, int* offset) {
-  if (port >= 0x08 && port <= 0x0F) {
-    *controller = 0;
-    *offset = port;
-    return true;
-  }
-  if (port >= 0xD0 && port <= 0xDF && (port & 1) == 0) {
-    *controller = 1;
-    *offset = 8 + ((port - 0xD0) >> 1);
-    return true;
-  }
-  return false;
+// The byte an address or count register's access takes, by its controller's byte-pointer
+// flip-flop (true: the high byte), which the access then turns over.
+bool next_byte_high(int channel) {
+  DmaController& c = dma.controllers[channel >> 2];
+  const bool high = c.flip_flop;
+  c.flip_flop = !high;
+  return high;
 }
 
 uint8_t read_port(uint16_t port, MachineTime now) {
-  int channel = 0;
-  bool count = false;
-  if (decode_register(port, &channel, &count)) {
-    sync_channel(channel, now);
-    DmaChannel& ch = dma.channels[channel];
-    DmaController& c = dma.controllers[channel >> 2];
-    uint16_t value = count ? ch.current_count : ch.current_address;
-    uint8_t byte = c.flip_flop ? uint8_t(value >> 8) : uint8_t(value);
-    c.flip_flop = !c.flip_flop;
-    return byte;
-  }
-  int controller = 0, offset = 0;
-  if (decode_control(port, &controller, &offset)) {
-    if (offset == 8) {  // status: terminal counts since the last read, then requests
-      sync_controller(controller, now);
-      uint8_t status = dma.controllers[controller].status;
-      dma.controllers[controller].status = 0;
-      return status;
+  const DmaPort p = decode_port(port);
+  switch (p.kind) {
+    case DmaPort::REGISTER: {
+      sync_channel(p.channel, now);
+      const DmaChannel& ch = dma.channels[p.channel];
+      const uint16_t value = p.count ? ch.current_count : ch.current_address;
+      return next_byte_high(p.channel) ? uint8_t(value >> 8) : uint8_t(value);
     }
-    return 0xFF;
+    case DmaPort::CONTROL:
+      if (p.offset == 8) {  // status: terminal counts since the last read, then requests
+        sync_controller(p.controller, now);
+        uint8_t status = dma.controllers[p.controller].status;
+        dma.controllers[p.controller].status = 0;
+        return status;
+      }
+      return 0xFF;
+    case DmaPort::PAGE:
+      return dma.channels[p.channel].page;
+    case DmaPort::NONE:
+      break;
   }
-  for (int i = 0; i < 8; ++i)
-    if (PAGE_PORTS[i] == port) return dma.channels[i].page;
   return 0xFF;
 }
 
 void write_port(uint16_t port, uint8_t value, MachineTime now) {
-  int channel = 0;
-  bool count = false;
-  if (decode_register(port, &channel, &count)) {
-    sync_channel(channel, now);
-    DmaChannel& ch = dma.channels[channel];
-    DmaController& c = dma.controllers[channel >> 2];
-    uint16_t& base = count ? ch.base_count : ch.base_address;
-    uint16_t& current = count ? ch.current_count : ch.current_address;
-    if (c.flip_flop)
-      base = uint16_t((base & 0x00FF) | (value << 8));
-    else
-      base = uint16_t((base & 0xFF00) | value);
-    current = base;  // programming sets the base and current registers together
-    c.flip_flop = !c.flip_flop;
-    return;
-  }
-  int controller = 0, offset = 0;
-  if (decode_control(port, &controller, &offset)) {
-    DmaController& c = dma.controllers[controller];
-    DmaChannel* chs = &dma.channels[controller * 4];
-    sync_controller(controller, now);
-    switch (offset) {
-      case 8:
-        c.command = value;
-        break;
-      case 9:
-        break;  // software requests: no memory-to-memory transfers here
-      case 10:
-        chs[value & 3].masked = (value & 4) != 0;
-        break;
-      case 11:
-        chs[value & 3].mode = value;
-        break;
-      case 12:
-        c.flip_flop = false;
-        break;
-      case 13:
-        reset_controller(controller);
-        break;
-      case 14:
-        for (int i = 0; i < 4; ++i) chs[i].masked = false;
-        break;
-      case 15:
-        for (int i = 0; i < 4; ++i) chs[i].masked = ((value >> i) & 1) != 0;
-        break;
-    }
-    machine_reschedule();
-    return;
-  }
-  for (int i = 0; i < 8; ++i) {
-    if (PAGE_PORTS[i] == port) {
-      sync_channel(i, now);
-      dma.channels[i].page = value;
+  const DmaPort p = decode_port(port);
+  switch (p.kind) {
+    case DmaPort::REGISTER: {
+      sync_channel(p.channel, now);
+      DmaChannel& ch = dma.channels[p.channel];
+      uint16_t& base = p.count ? ch.base_count : ch.base_address;
+      uint16_t& current = p.count ? ch.current_count : ch.current_address;
+      if (next_byte_high(p.channel))
+        base = uint16_t((base & 0x00FF) | (value << 8));
+      else
+        base = uint16_t((base & 0xFF00) | value);
+      current = base;  // programming sets the base and current registers together
       return;
     }
+    case DmaPort::CONTROL: {
+      DmaController& c = dma.controllers[p.controller];
+      DmaChannel* chs = &dma.channels[p.controller * 4];
+      sync_controller(p.controller, now);
+      switch (p.offset) {
+        case 8:
+          c.command = value;
+          break;
+        case 9:
+          break;  // software requests: no memory-to-memory transfers here
+        case 10:
+          chs[value & 3].masked = (value & 4) != 0;
+          break;
+        case 11:
+          chs[value & 3].mode = value;
+          break;
+        case 12:
+          c.flip_flop = false;
+          break;
+        case 13:
+          reset_controller(p.controller);
+          break;
+        case 14:
+          for (int i = 0; i < 4; ++i) chs[i].masked = false;
+          break;
+        case 15:
+          for (int i = 0; i < 4; ++i) chs[i].masked = ((value >> i) & 1) != 0;
+          break;
+      }
+      machine_reschedule();
+      return;
+    }
+    case DmaPort::PAGE:
+      sync_channel(p.channel, now);
+      dma.channels[p.channel].page = value;
+      return;
+    case DmaPort::NONE:
+      return;
   }
 }
 

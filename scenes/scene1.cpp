@@ -225,9 +225,12 @@ void scene1_end() {
   scene_frame_copy_close(&s.frame_copy);
 }
 
-// Scene 1 in the sequence (15.00 s): duration, fade-in, fade-out and frame step in ticks; its steps; its title (the page's scene list).
+// Scene 1 in the sequence (15.00 s): duration, fade-in, fade-out and frame step in ticks; its
+// steps; its title (the page's scene list); its stills (elapsed ticks of its pictures in docs/scenes.png).
 extern const SceneDefinition scene1_definition = {
-    {SCENE1_TICKS, 0, 105, 1},
-    {scene1_begin, scene1_frame, scene1_end},
-    "Le choc terminal",
+    .timing = {SCENE1_TICKS, 0, 105, 1},
+    .steps = {scene1_begin, scene1_frame, scene1_end},
+    .title = "Le choc terminal",
+    .stills = {300, 500, 560, 760},
+    .still_count = 4,
 };

@@ -11,12 +11,13 @@
 
 #include "core/present.h"
 #include "scenes/scene_protocol.h"
+#include "scenes/sprite_sheet.h"
 #include "engine/numeric.h"
 #include "engine/procedural.h"
 #include "gfx/draw.h"
 #include "gfx/font.h"
 #include "gfx/palette.h"
-#include "audio/show_math.h"
+#include "math/show_math.h"
 
 Scene10State scene10;
 
@@ -58,8 +59,7 @@ void draw_sprites(const Image* sheet, int32_t p) {
     int32_t sx = int32_t(h % 300) - 150;
     int32_t sy = int32_t((h >> 10) % 180) - 90;
     if (sy > -50 && sy < 50) sy += sy < 0 ? -50 : 50;  // keep the word's band clear
-    blit_image_region_keyed(sheet, 128 + 32 * int((h >> 20) & 3), 0, 32, 32, p * sx / 256 + 144,
-                            p * sy / 256 + 84, 0);
+    scene_draw_cell(sheet, SHEET_EARTH + int((h >> 20) & 3), p * sx / 256 + 144, p * sy / 256 + 84);
   }
 }
 
@@ -168,9 +168,14 @@ void scene10_end() {
   scene_frame_copy_close(&scene10.frame_copy);
 }
 
-// Scene 10 in the sequence (27.46 s): duration, fade-in, fade-out and frame step in ticks; its steps; its title (the page's scene list).
+// Scene 10 in the sequence (27.46 s): duration, fade-in, fade-out and frame step in ticks; its
+// steps; its title (the page's scene list); its stills (elapsed ticks of its pictures in docs/scenes.png: the
+// word among the sprites, "AUTRES" leaving, the burst of streaks round the centre star, the warm scattered
+// cloud).
 extern const SceneDefinition scene10_definition = {
-    {1922, 105, 175, 2},
-    {scene10_begin, scene10_frame, scene10_end},
-    "NOUS et AUTRES",
+    .timing = {1922, 105, 175, 2},
+    .steps = {scene10_begin, scene10_frame, scene10_end},
+    .title = "NOUS et AUTRES",
+    .stills = {200, 570, 1100, 1700},
+    .still_count = 4,
 };

@@ -17,7 +17,7 @@
 #include "gfx/font.h"
 #include "gfx/palette.h"
 #include "gfx/text.h"
-#include "audio/show_math.h"
+#include "math/show_math.h"
 
 Scene11State scene11;
 
@@ -194,9 +194,14 @@ void scene11_end() {
   scene_loop_release(&scene11.wind);
 }
 
-// Scene 11 in the sequence (21.94 s): duration, fade-in, fade-out and frame step in ticks; its steps; its title (the page's scene list).
+// Scene 11 in the sequence (21.94 s): duration, fade-in, fade-out and frame step in ticks; its
+// steps; its title (the page's scene list); its stills (elapsed ticks of its pictures in docs/scenes.png:
+// blue atoms with satellites, the first changes and sparks, the snapshot's moment, the sphere turned mostly
+// orange).
 extern const SceneDefinition scene11_definition = {
-    {1536, 105, 175, 2},
-    {scene11_begin, scene11_frame, scene11_end},
-    "La sphère d'atomes",
+    .timing = {1536, 105, 175, 2},
+    .steps = {scene11_begin, scene11_frame, scene11_end},
+    .title = "La sphère d'atomes",
+    .stills = {200, 600, 836, 1200},
+    .still_count = 4,
 };

@@ -256,9 +256,12 @@ void scene12_end() {
   scene_frame_copy_close(&scene12.frame_copy);
 }
 
-// Scene 12 in the sequence (31.69 s): duration, fade-in, fade-out and frame step in ticks; its steps; its title (the page's scene list).
+// Scene 12 in the sequence (31.69 s): duration, fade-in, fade-out and frame step in ticks; its
+// steps; its title (the page's scene list); its stills (elapsed ticks of its pictures in docs/scenes.png).
 extern const SceneDefinition scene12_definition = {
-    {2218, 70, 126, 2},
-    {scene12_begin, scene12_frame, scene12_end},
-    "Ligne plate",
+    .timing = {2218, 70, 126, 2},
+    .steps = {scene12_begin, scene12_frame, scene12_end},
+    .title = "Ligne plate",
+    .stills = {440, 612, 1300, 1420},
+    .still_count = 4,
 };

@@ -3,5 +3,3 @@ target_sources(demo_lib PRIVATE ${CMAKE_CURRENT_LIST_DIR}/scene13.cpp)
 # DEMO_BUILD_TIME, top level) so that every program of one build shows the same one.
 set_source_files_properties(${CMAKE_CURRENT_LIST_DIR}/scene13.cpp DIRECTORY ${CMAKE_SOURCE_DIR}
   PROPERTIES COMPILE_DEFINITIONS "DEMO_BUILD_DATE=\"${DEMO_BUILD_DATE}\";DEMO_BUILD_TIME=\"${DEMO_BUILD_TIME}\"")
-# Stills of this scene in docs/scenes.png (scene:elapsed ticks).
-set_property(GLOBAL APPEND PROPERTY DEMO_STILLS 13:100 13:400 13:700)

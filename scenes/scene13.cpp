@@ -61,7 +61,19 @@ void format_build_date(const char* date, const char* time, char out[19]) {
 #define DEMO_BUILD_TIME __TIME__
 #endif
 
-void build_date_text() { format_build_date(DEMO_BUILD_DATE, DEMO_BUILD_TIME, credits.build_date); }
+namespace {
+
+const char* shown_date = DEMO_BUILD_DATE;
+const char* shown_time = DEMO_BUILD_TIME;
+
+}  // namespace
+
+void credits_set_date(const char* date, const char* time) {
+  shown_date = date && time ? date : DEMO_BUILD_DATE;
+  shown_time = date && time ? time : DEMO_BUILD_TIME;
+}
+
+void build_date_text() { format_build_date(shown_date, shown_time, credits.build_date); }
 
 void credits_build_palette(uint8_t palette[768]) {
   std::memset(palette, 0, 768);
@@ -165,9 +177,11 @@ void scene13_end() {
 }
 
 // Scene 13 in the sequence (13.80 s): duration, no fade-in or fade-out phase (the pages fade
-// themselves), a frame every second tick; its steps; its title.
+// themselves), a frame every second tick; its steps; its title; its stills (docs/scenes.png).
 extern const SceneDefinition scene13_definition = {
-    {966, 0, 0, 2},
-    {scene13_begin, scene13_frame, scene13_end},
-    "Générique",
+    .timing = {966, 0, 0, 2},
+    .steps = {scene13_begin, scene13_frame, scene13_end},
+    .title = "Générique",
+    .stills = {100, 400, 700},
+    .still_count = 3,
 };

@@ -25,7 +25,13 @@ void scene13_begin();
 void scene13_frame(uint32_t elapsed, uint32_t phase, uint32_t permille);
 void scene13_end();
 
+// The credits' date text from the date and time they show: the build's, unless a driver gave
+// others.
 void build_date_text();
+// The date and time the credits show from their next begin step on, in the build tools' two
+// forms ("Mmm dd yyyy", "hh:mm:ss"; kept, not copied); null for the build's own. For a record
+// of the show that must hold whatever day it was built (the golden trace).
+void credits_set_date(const char* date, const char* time);
 // The same from the build tools' two texts, "Mmm dd yyyy" and "hh:mm:ss", into out[19].
 void format_build_date(const char* date, const char* time, char out[19]);
 void credits_build_palette(uint8_t palette[768]);

@@ -177,9 +177,12 @@ void scene2_end() {
   scene2.stars_created = scene2.probe_created = scene2.outline_created = 0;
 }
 
-// Scene 2 in the sequence (21.20 s): duration, fade-in, fade-out and frame step in ticks; its steps; its title (the page's scene list).
+// Scene 2 in the sequence (21.20 s): duration, fade-in, fade-out and frame step in ticks; its
+// steps; its title (the page's scene list); its stills (elapsed ticks of its pictures in docs/scenes.png).
 extern const SceneDefinition scene2_definition = {
-    {1484, 105, 126, 2},
-    {scene2_begin, scene2_frame, scene2_end},
-    "La sonde respire",
+    .timing = {1484, 105, 126, 2},
+    .steps = {scene2_begin, scene2_frame, scene2_end},
+    .title = "La sonde respire",
+    .stills = {122, 710, 1004, 1298},
+    .still_count = 4,
 };

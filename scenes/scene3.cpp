@@ -14,13 +14,14 @@
 
 #include "scenes/scene_services.h"
 #include "scenes/scene_protocol.h"
+#include "scenes/sprite_sheet.h"
 #include "engine/numeric.h"
 #include "engine/procedural.h"
 #include "gfx/draw.h"
 #include "gfx/font.h"
 #include "gfx/palette.h"
 #include "gfx/text.h"
-#include "audio/show_math.h"
+#include "math/show_math.h"
 
 Scene3State scene3;
 const int SCENE3_LINE_LENGTHS[5] = {65, 73, 84, 81, 138};
@@ -156,8 +157,7 @@ void draw_comets(uint32_t elapsed, double t, int line, int32_t sun_x, int32_t su
     camera_project(&scene3.camera, 256, int32_t(ox), int32_t(oy), &sx, &sy);
     const double r = math_hypot(ox - SCENE3_SUN_X, oy - SCENE3_SUN_Y);
     draw_tail(sx, sy, sx - sun_x, sy - sun_y, comet_tail_length(zoom, r));
-    if (scene3.sheet_loaded)
-      blit_image_region_keyed(&scene3.sheet, int(96 + 8 * (f & 3)), 16, 8, 8, sx - 4, sy - 4, 0);
+    if (scene3.sheet_loaded) scene_draw_cell(&scene3.sheet, SHEET_COMET_1 + int(f & 3), sx - 4, sy - 4);
     if (zoom < MARKER_ZOOM) draw_circle(sx, sy, 3, MARKER_COLOUR);
     if (i == 4 && line >= 3) draw_distance(sx, sy, ox, oy);
   }
@@ -282,9 +282,12 @@ void scene3_end() {
   scene3.stars_created = scene3.map_created = scene3.sheet_loaded = 0;
 }
 
-// Scene 3 in the sequence (33.66 s): duration, fade-in, fade-out and frame step in ticks; its steps; its title (the page's scene list).
+// Scene 3 in the sequence (33.66 s): duration, fade-in, fade-out and frame step in ticks; its
+// steps; its title (the page's scene list); its stills (elapsed ticks of its pictures in docs/scenes.png).
 extern const SceneDefinition scene3_definition = {
-    {2356, 105, 126, 2},
-    {scene3_begin, scene3_frame, scene3_end},
-    "Le système solaire",
+    .timing = {2356, 105, 126, 2},
+    .steps = {scene3_begin, scene3_frame, scene3_end},
+    .title = "Le système solaire",
+    .stills = {496, 1000, 1158, 1460},
+    .still_count = 4,
 };

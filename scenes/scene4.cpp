@@ -15,10 +15,11 @@
 #include "core/present.h"
 #include "scenes/scene_services.h"
 #include "scenes/scene_protocol.h"
+#include "scenes/sprite_sheet.h"
 #include "engine/numeric.h"
 #include "gfx/draw.h"
 #include "gfx/font.h"
-#include "audio/show_math.h"
+#include "math/show_math.h"
 
 Scene4State scene4;
 
@@ -81,8 +82,9 @@ void draw_probe_pair(double t, uint32_t k, int line) {
     draw_circle(cx, 100, r + 3, OUTER_RING);
   }
   if (!scene4.sheet_loaded) return;
-  blit_image_region_keyed(&scene4.sheet, 64, 0, 16, 32, 118 - s, 84, 0);
-  blit_image_region_keyed(&scene4.sheet, line == SECOND_SPRITE_LINE ? 80 : 64, 0, 16, 32, 186 + s, 84, 0);
+  scene_draw_cell(&scene4.sheet, SHEET_FAR_PROBE_1, 118 - s, 84);
+  scene_draw_cell(&scene4.sheet, line == SECOND_SPRITE_LINE ? SHEET_FAR_PROBE_2 : SHEET_FAR_PROBE_1, 186 + s,
+                  84);
 }
 
 }  // namespace
@@ -167,9 +169,12 @@ void scene4_end() {
   }
 }
 
-// Scene 4 in the sequence (32.90 s): duration, fade-in, fade-out and frame step in ticks; its steps; its title (the page's scene list).
+// Scene 4 in the sequence (32.90 s): duration, fade-in, fade-out and frame step in ticks; its
+// steps; its title (the page's scene list); its stills (elapsed ticks of its pictures in docs/scenes.png).
 extern const SceneDefinition scene4_definition = {
-    {2303, 84, 140, 2},
-    {scene4_begin, scene4_frame, scene4_end},
-    "Deux sondes",
+    .timing = {2303, 84, 140, 2},
+    .steps = {scene4_begin, scene4_frame, scene4_end},
+    .title = "Deux sondes",
+    .stills = {160, 570, 1500, 2100},
+    .still_count = 4,
 };

@@ -230,9 +230,12 @@ void scene5_end() {
   scene5.sun_created = 0;
 }
 
-// Scene 5 in the sequence (30.11 s): duration, fade-in, fade-out and frame step in ticks; its steps; its title (the page's scene list).
+// Scene 5 in the sequence (30.11 s): duration, fade-in, fade-out and frame step in ticks; its
+// steps; its title (the page's scene list); its stills (elapsed ticks of its pictures in docs/scenes.png).
 extern const SceneDefinition scene5_definition = {
-    {2108, 105, 140, 2},
-    {scene5_begin, scene5_frame, scene5_end},
-    "Le Soleil",
+    .timing = {2108, 105, 140, 2},
+    .steps = {scene5_begin, scene5_frame, scene5_end},
+    .title = "Le Soleil",
+    .stills = {300, 956, 1432, 1756},
+    .still_count = 4,
 };

@@ -18,7 +18,7 @@
 #include "gfx/draw.h"
 #include "gfx/palette.h"
 #include "gfx/text.h"
-#include "audio/show_math.h"
+#include "math/show_math.h"
 
 Scene6State scene6;
 
@@ -284,9 +284,12 @@ void scene6_end() {
   scene6.plasma = nullptr;
 }
 
-// Scene 6 in the sequence (27.14 s): duration, fade-in, fade-out and frame step in ticks; its steps; its title (the page's scene list).
+// Scene 6 in the sequence (27.14 s): duration, fade-in, fade-out and frame step in ticks; its
+// steps; its title (the page's scene list); its stills (elapsed ticks of its pictures in docs/scenes.png).
 extern const SceneDefinition scene6_definition = {
-    {1900, 105, 140, 2},
-    {scene6_begin, scene6_frame, scene6_end},
-    "L'atome d'oxygène",
+    .timing = {1900, 105, 140, 2},
+    .steps = {scene6_begin, scene6_frame, scene6_end},
+    .title = "L'atome d'oxygène",
+    .stills = {250, 478, 1000, 1300},
+    .still_count = 4,
 };

@@ -10,6 +10,7 @@
 
 #include "core/present.h"
 #include "scenes/scene_protocol.h"
+#include "scenes/sprite_sheet.h"
 #include "engine/numeric.h"
 #include "engine/procedural.h"
 #include "gfx/draw.h"
@@ -70,11 +71,11 @@ void draw_drops(uint32_t elapsed) {
     if (f < period) {
       int y = int(190 * f / period) - 8;
       int n = int(4 * f / period);
-      blit_image_region_keyed(&scene7.sheet, 96 + 8 * n, 0, 8, 8, x, y, 0);
+      scene_draw_cell(&scene7.sheet, SHEET_DROP_1 + n, x, y);
       continue;
     }
     int n = int(f - period) / 3;
-    blit_image_region_keyed(&scene7.sheet, 96 + 8 * n, 8, 8, 8, x, SPLASH_Y, 0);
+    scene_draw_cell(&scene7.sheet, SHEET_SPLASH_1 + n, x, SPLASH_Y);
     if (n == 0 && scene7.drop >= 0 && elapsed - scene7.last_drop > 9 && (h & 3) == 0) {
       sound_play(scene7.drop);
       scene7.last_drop = elapsed;
@@ -232,9 +233,12 @@ void scene7_end() {
   scene7.sheet_loaded = 0;
 }
 
-// Scene 7 in the sequence (29.80 s): duration, fade-in, fade-out and frame step in ticks; its steps; its title (the page's scene list).
+// Scene 7 in the sequence (29.80 s): duration, fade-in, fade-out and frame step in ticks; its
+// steps; its title (the page's scene list); its stills (elapsed ticks of its pictures in docs/scenes.png).
 extern const SceneDefinition scene7_definition = {
-    {2086, 105, 140, 2},
-    {scene7_begin, scene7_frame, scene7_end},
-    "Pluie et sol craquelé",
+    .timing = {2086, 105, 140, 2},
+    .steps = {scene7_begin, scene7_frame, scene7_end},
+    .title = "Pluie et sol craquelé",
+    .stills = {300, 900, 1300, 1760},
+    .still_count = 4,
 };

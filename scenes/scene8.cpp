@@ -209,9 +209,13 @@ void scene8_frame(uint32_t elapsed, uint32_t phase, uint32_t permille) {
 
 void scene8_end() { scene_loop_release(&scene8.wind); }
 
-// Scene 8 in the sequence (40.23 s): duration, fade-in, fade-out and frame step in ticks; its steps; its title (the page's scene list).
+// Scene 8 in the sequence (40.23 s): duration, fade-in, fade-out and frame step in ticks; its
+// steps; its title (the page's scene list); its stills (elapsed ticks of its pictures in docs/scenes.png: the
+// probe, the sun, the pointer at the shock, the two bubbles).
 extern const SceneDefinition scene8_definition = {
-    {2816, 105, 140, 2},
-    {scene8_begin, scene8_frame, scene8_end},
-    "L'héliosphère",
+    .timing = {2816, 105, 140, 2},
+    .steps = {scene8_begin, scene8_frame, scene8_end},
+    .title = "L'héliosphère",
+    .stills = {400, 800, 1100, 2500},
+    .still_count = 4,
 };

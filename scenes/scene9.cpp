@@ -13,6 +13,7 @@
 #include "core/present.h"
 #include "scenes/scene_services.h"
 #include "scenes/scene_protocol.h"
+#include "scenes/sprite_sheet.h"
 #include "engine/numeric.h"
 #include "engine/procedural.h"
 #include "gfx/draw.h"
@@ -43,9 +44,7 @@ constexpr uint8_t BAND_EDGE_COLOUR = 37;
 constexpr uint8_t CROSSING_COLOUR = 38;
 
 constexpr int DIM_LOW_FIRST = 40;    // dimmed 0..39
-constexpr int DIM_SHEET_FIRST = 80;  // dimmed 160..239
-constexpr int SHEET_FIRST = 160;
-constexpr int SHEET_LAST = 239;
+constexpr int DIM_SHEET_FIRST = 80;  // dimmed sprite sheet colours
 
 constexpr int32_t IMPACT_DISTANCE = 940;  // tenths of UA: the termination shock
 constexpr int32_t LINES_END_DISTANCE = 970;
@@ -103,8 +102,8 @@ void build_dim_table() {
     dim_colour(p + (DIM_LOW_FIRST + i) * 3, p + i * 3);
     scene9.dim_table[i] = uint8_t(DIM_LOW_FIRST + i);
   }
-  for (int i = SHEET_FIRST; i <= SHEET_LAST; i++) {
-    const int to = DIM_SHEET_FIRST + i - SHEET_FIRST;
+  for (int i = SHEET_FIRST_COLOUR; i <= SHEET_LAST_COLOUR; i++) {
+    const int to = DIM_SHEET_FIRST + i - SHEET_FIRST_COLOUR;
     dim_colour(p + to * 3, p + i * 3);
     scene9.dim_table[i] = uint8_t(to);
   }
@@ -190,8 +189,8 @@ void draw_voyage_map(int32_t ox, int32_t oy) {
             text_style_small);
   if (scene9.sheet_loaded) {
     for (int i = 0; i < 3; i++)
-      blit_image_region_keyed(&scene9.sheet, i % 2 ? 80 : 64, 0, 16, 32, ox + SCENE9_FAR_PROBE_X + 64 * i,
-                              oy + 60 + 52 * i, 0);
+      scene_draw_cell(&scene9.sheet, i % 2 ? SHEET_FAR_PROBE_2 : SHEET_FAR_PROBE_1,
+                      ox + SCENE9_FAR_PROBE_X + 64 * i, oy + 60 + 52 * i);
   }
 }
 
@@ -243,7 +242,7 @@ void scene9_frame(uint32_t elapsed, uint32_t phase, uint32_t permille) {
   int32_t sx, sy;
   camera_project(camera, 256, x, y, &sx, &sy);
   if (scene9.sheet_loaded)
-    blit_image_region_keyed(&scene9.sheet, (elapsed / 18) % 2 ? 32 : 0, 0, 32, 32, sx, sy, 0);
+    scene_draw_cell(&scene9.sheet, (elapsed / 18) % 2 ? SHEET_PROBE_2 : SHEET_PROBE_1, sx, sy);
   if (scene9.impact_played && distance < LINES_END_DISTANCE) draw_crossing_lines(distance);
   draw_status_bar(distance);
   if (caption.line < PANEL_LINES) {
@@ -264,9 +263,12 @@ void scene9_end() {
   scene9.map_created = scene9.sheet_loaded = 0;
 }
 
-// Scene 9 in the sequence (31.67 s): duration, fade-in, fade-out and frame step in ticks; its steps; its title (the page's scene list).
+// Scene 9 in the sequence (31.67 s): duration, fade-in, fade-out and frame step in ticks; its
+// steps; its title (the page's scene list); its stills (elapsed ticks of its pictures in docs/scenes.png).
 extern const SceneDefinition scene9_definition = {
-    {SCENE9_DURATION, 105, 140, 2},
-    {scene9_begin, scene9_frame, scene9_end},
-    "La carte du voyage",
+    .timing = {SCENE9_DURATION, 105, 140, 2},
+    .steps = {scene9_begin, scene9_frame, scene9_end},
+    .title = "La carte du voyage",
+    .stills = {450, 1000, 1674, 2100},
+    .still_count = 4,
 };

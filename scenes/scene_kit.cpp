@@ -12,15 +12,7 @@
 #include "gfx/draw.h"
 #include "gfx/image.h"
 #include "gfx/palette.h"
-
-namespace {
-
-constexpr int SHEET_WIDTH = 256;
-constexpr int SHEET_HEIGHT = 32;
-constexpr int SHEET_FIRST_COLOUR = 160;
-constexpr int SHEET_LAST_COLOUR = 239;
-
-}  // namespace
+#include "scenes/sprite_sheet.h"
 
 void scene_open(uint32_t seed) {
   clear_screen(0);
@@ -84,6 +76,12 @@ int scene_texture(Texture* texture, int32_t width, int32_t height, TileDraw draw
 int scene_load_sprite_sheet(Image* sheet, uint8_t* palette) {
   load_palette_file("images\\choc.pal", palette, SHEET_FIRST_COLOUR, SHEET_LAST_COLOUR);
   return image_load(sheet, "images\\choc.raw", SHEET_WIDTH, SHEET_HEIGHT) == 0;
+}
+
+void scene_draw_cell(const Image* sheet, int cell, int x, int y) {
+  if (cell < 0 || cell >= SHEET_CELL_COUNT) return;
+  const SheetCell& c = SHEET_CELLS[cell];
+  blit_image_region_keyed(sheet, c.x, c.y, c.width, c.height, x, y, 0);
 }
 
 void scene_frame_copy_open(SceneFrameCopy* copy, uint32_t wrap) {

@@ -59,9 +59,12 @@ void scene_loop_release(SceneLoop* loop);
 // Returns the created flag (1, or 0 when out of memory: the texture stays empty).
 int scene_texture(Texture* texture, int32_t width, int32_t height, TileDraw draw, uint32_t wrap,
                   int32_t border);
-// The shared sprite sheet: "images\choc.pal" entries 160..239 into palette, then
-// "images\choc.raw" (256 x 32) into sheet. Returns the sheet's loaded flag.
+// The shared sprite sheet (scenes/sprite_sheet.h): "images\choc.pal" entries 160..239 into
+// palette, then "images\choc.raw" (256 x 32) into sheet. Returns the sheet's loaded flag.
 int scene_load_sprite_sheet(Image* sheet, uint8_t* palette);
+// One named cell of the sheet (a SheetCellName) with its top-left corner at (x, y), its key
+// colour 0 left out, clipped to the screen.
+void scene_draw_cell(const Image* sheet, int cell, int x, int y);
 
 // A heap copy of the back buffer wrapped as a 320 x 200 texture, to redraw the finished frame
 // through a camera (a shake, a zoom, a turn). Without the block the redraw is skipped.

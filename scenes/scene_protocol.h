@@ -1,11 +1,10 @@
 // What every scene gives the show's sequencer: its timing row (duration, fade lengths, frame
-// step, in ticks) and its three steps, defined together at the end of the scene's own source.
-// The sequencer (show/sequencer.h) builds its driver table from the thirteen definitions.
+// step, in ticks), its three steps, its title and its stills, defined together at the end of
+// the scene's own source as its one SceneDefinition. The show's order (show/scene_order.h)
+// lists the definitions; the sequencer, the tools, the page and the tests read them there.
 #pragma once
 
 #include <cstdint>
-
-constexpr int SCENE_COUNT = 13;
 
 // The constants of one scene driver.
 struct SceneTiming {
@@ -22,13 +21,16 @@ struct SceneSteps {
   void (*end)();
 };
 
-// What the sequence knows of one scene, so adding or building a scene touches only its files.
+constexpr int SCENE_STILLS_MAX = 4;
+
+// What the show knows of one scene, so adding or building a scene touches only its files and
+// its line in the show's order.
 struct SceneDefinition {
   SceneTiming timing;
   SceneSteps steps;
   const char* title;  // UTF-8, as the web page's scene list shows it
+  // The elapsed ticks of the scene's pictures in the README's contact sheet (docs/scenes.png,
+  // tools/stills --scene-stills), in order; the first still_count are used.
+  uint32_t stills[SCENE_STILLS_MAX];
+  int still_count;
 };
-
-extern const SceneDefinition scene1_definition, scene2_definition, scene3_definition, scene4_definition,
-    scene5_definition, scene6_definition, scene7_definition, scene8_definition, scene9_definition,
-    scene10_definition, scene11_definition, scene12_definition, scene13_definition;

@@ -1,11 +1,10 @@
 // The process entry of the program `demo`: chooses the window or headless backend and the
-// audio output, boots the virtual PC (with the project's 8x8 shapes in its ROM) on a thread
+// audio output, boots the virtual PC as the show boots it (show/show_machine.h) on a thread
 // of its own for the show's main line, runs the backend on the process's main thread until
 // the show has finished, and writes the statistics file. Leans on the host backends
 // (platform/host.h, platform/host_audio.h), the machine, show_main and the statistics writer.
 #include "core/keyboard.h"
 #include "core/options.h"
-#include "gfx/font_glyphs.h"
 #include "platform/host.h"
 #include "platform/host_audio.h"
 #include "platform/host_files.h"
@@ -13,6 +12,7 @@
 #include "platform/machine.h"
 #include "recorder/recorder.h"
 #include "show/data_file_notices.h"
+#include "show/show_machine.h"
 #include "show/show_main.h"
 #include "show/show_stats.h"
 #include "show/stop_rescue.h"
@@ -117,12 +117,7 @@ void* show_thread(void*) {
   sigaddset(&stops, SIGTERM);
   pthread_sigmask(SIG_BLOCK, &stops, nullptr);
   prctl(PR_SET_TIMERSLACK, 1UL, 0, 0, 0);
-  MachineConfig config{};
-  config.simulated = false;
-  config.display = show.window;
-  config.sound_output = show.audio != HOST_AUDIO_NONE;
-  config.rom_font_8x8 = font_small_glyphs;  // the ROM's shapes are the project's own 8x8 set
-  machine_init(config);
+  machine_init(show_machine_config(false, show.window, show.audio != HOST_AUDIO_NONE));
   machine_set_exit(show_exit);
   show.state.machine_up.store(1);
   int code = show_main(show.argc, show.argv);

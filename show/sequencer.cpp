@@ -1,48 +1,44 @@
-// The scene sequencer: which scene is current, the common driver step with its frame gating
-// and fade phases, and the move to the next scene.
+// The scene sequencer: the current scene of the show's order, the common driver step with its
+// frame gating and fade phases, and the move to the next scene.
 #include "show/sequencer.h"
 
 #include "core/clock.h"
-#include "show/show.h"
 
-const int8_t scene_order[SCENE_COUNT] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
-int scene_pos;
-int8_t current_scene;
-uint32_t scene_start_tick;
-
-namespace {
-
-SceneEndCallback end_callback;
-
-}  // namespace
-
-void scene_set_end_callback(SceneEndCallback callback) { end_callback = callback; }
-
-void scene_select(int index) {
-  current_scene = int8_t(index);
-  scene_start_tick = clock_now();
+void scene_select(SceneSequencer& q, int index) {
+  q.current_scene = int8_t(index);
+  q.scene_start_tick = clock_now();
 }
 
-void scene_run() {
-  if (unsigned(uint8_t(current_scene)) < SCENE_COUNT) scene_drivers[uint8_t(current_scene)]();
+void scene_run(SceneSequencer& q) {
+  const unsigned index = uint8_t(q.current_scene);
+  if (index >= unsigned(SCENE_COUNT)) return;
+  const SceneDefinition& scene = *scene_order[index];
+  scene_driver_step(q, scene.timing, scene.steps, q.drivers[index]);
 }
 
-void scene_finished() {
-  if (end_callback) end_callback(current_scene);
+void scene_finished(SceneSequencer& q) {
+  if (q.end_callback) q.end_callback(q, q.current_scene);
 }
 
-void advance_scene(int) {
-  int pos = scene_pos + 1;
-  if (pos >= SCENE_COUNT) {
-    // A recording without a time limit holds the show once: it is over.
-    if (show_state.recording && !show_state.time_limit_set) {
-      show_state.quit_requested = 1;
+void advance_scene(SceneSequencer& q, int) {
+  int next = q.current_scene + 1;
+  if (next >= SCENE_COUNT) {
+    // A recording without a time limit holds the sequence once: it is over.
+    if (!q.starts_over) {
+      q.ended = 1;
       return;
     }
-    pos = 0;
+    next = 0;
   }
-  scene_pos = pos;
-  scene_select(scene_order[pos]);
+  scene_select(q, next);
+}
+
+void scene_stop_all(SceneSequencer& q) {
+  for (int i = 0; i < SCENE_COUNT; i++) {
+    if (!q.drivers[i].started) continue;
+    scene_order[i]->steps.end();
+    q.drivers[i].started = 0;
+  }
 }
 
 void scene_phase(const SceneTiming& t, uint32_t elapsed, uint32_t* phase, uint32_t* permille) {
@@ -58,20 +54,23 @@ void scene_phase(const SceneTiming& t, uint32_t elapsed, uint32_t* phase, uint32
   }
 }
 
-void scene_driver_step(const SceneTiming& timing, SceneDriverState& state, const SceneSteps& steps) {
+void scene_driver_step(SceneSequencer& q, const SceneTiming& timing, const SceneSteps& steps,
+                       SceneDriverState& state) {
   uint32_t now = clock_now();
   if (!state.started) {
     state.started = 1;
-    scene_start_tick = now;
+    q.scene_start_tick = now;
+    q.elapsed = 0;
     state.last_frame_tick = now;
     steps.begin();
     return;
   }
-  uint32_t elapsed = ticks_between(scene_start_tick, now);
+  uint32_t elapsed = ticks_between(q.scene_start_tick, now);
+  q.elapsed = elapsed;
   if (elapsed >= timing.duration) {
     steps.end();
     state.started = 0;
-    scene_finished();
+    scene_finished(q);
     return;
   }
   if (ticks_between(state.last_frame_tick, now) < timing.step) return;

@@ -12,7 +12,6 @@
 #include "platform/machine.h"
 #include "platform/pc.h"
 #include "scenes/scene_services.h"
-#include "show/sequencer.h"
 
 ShowState show_state;
 
@@ -22,13 +21,16 @@ void grab_presented() { show_grab_present(&show_state.grab); }
 
 void select_scene(int index) {
   ShowState& s = show_state;
-  scene_stop_all();
+  SceneSequencer& q = s.sequencer;
+  scene_stop_all(q);
   s.quit_requested = 0;
-  scene_set_end_callback(advance_scene);
-  scene_pos = index;
-  scene_select(scene_order[index]);
+  q.ended = 0;
+  q.end_callback = advance_scene;
+  scene_select(q, index);
   s.passes = 0;
 }
+
+void run_scene(void* sequencer) { scene_run(*static_cast<SceneSequencer*>(sequencer)); }
 
 // A show that ends while its card plays (Esc during a live show, the end of a recording that
 // the card echoes) lets the queued sound fade out instead of breaking off: at most a fifth of
@@ -52,7 +54,8 @@ int show_open(const ShowConfig& config) {
   if (s.open) show_close();
   show_install_hooks();
   s.recording = config.recording;
-  s.time_limit_set = config.time_limit_set;
+  // A live show always starts over after its last scene; a recording only with a time limit.
+  s.sequencer.starts_over = !config.recording || config.time_limit_set;
   // Cleared before the keyboard handler is in: an Esc typed before the start still counts.
   stop_requested = 0;
   set_idle_mode(config.idle ? 1 : 0);
@@ -86,14 +89,11 @@ int show_over() { return show_state.quit_requested || stop_requested; }
 
 void show_end() { show_state.quit_requested = 1; }
 
-int show_pass(ShowPass* out) {
+void show_pass_around(ShowStep step, void* context, ShowPass* out) {
   ShowState& s = show_state;
-  if (stop_requested) s.quit_requested = 1;
-  if (!s.open || s.quit_requested) return 0;
-  out->scene = current_scene;
   show_grab_begin_pass(&s.grab);
   uint64_t start = monotonic_ns();
-  scene_run();
+  step(context);
   out->step_ns = monotonic_ns() - start;
   out->palette = show_grab_end_pass(&s.grab);
   out->frame = s.grab.frame;
@@ -104,6 +104,16 @@ int show_pass(ShowPass* out) {
     out->audio = s.audio;
     clock_step();
   }
+}
+
+int show_pass(ShowPass* out) {
+  ShowState& s = show_state;
+  if (stop_requested) s.quit_requested = 1;
+  if (!s.open || s.quit_requested) return 0;
+  out->scene = s.sequencer.current_scene;
+  show_pass_around(run_scene, &s.sequencer, out);
+  out->elapsed = s.sequencer.elapsed;
+  if (s.sequencer.ended) s.quit_requested = 1;
   s.passes++;
   return 1;
 }
@@ -113,7 +123,7 @@ void show_close() {
   if (!s.open) return;
   s.open = 0;
   fade_out_sound();
-  scene_stop_all();
+  scene_stop_all(s.sequencer);
   scene_end_common();
   sound_shutdown();
   set_present_hook(nullptr);
@@ -127,19 +137,25 @@ void show_close() {
 
 uint32_t show_scene_first_pass(int index) {
   uint32_t pass = 0;
-  for (int i = 0; i < index; i++) pass += scene_timing_of(i).duration + 1;
+  for (int i = 0; i < index; i++) pass += scene_order[i]->timing.duration + 1;
   return pass;
 }
 
-void show_pass_scene(uint32_t pass, int* index, uint32_t* elapsed) {
+void show_pass_scene(int first, uint32_t pass, int* index, uint32_t* elapsed) {
+  // Whole rounds of the show from its first scene on, once the pass is past the first round.
+  const uint32_t from_first = show_passes_from(first);
+  if (pass >= from_first)
+    pass = (pass - from_first) % show_passes_from(0);
+  else
+    pass += show_scene_first_pass(first);
   int i = 0;
-  uint32_t first = 0;
-  while (i < SCENE_COUNT - 1 && pass > first + scene_timing_of(i).duration) {
-    first += scene_timing_of(i).duration + 1;
+  uint32_t begins = 0;
+  while (i < SCENE_COUNT - 1 && pass > begins + scene_order[i]->timing.duration) {
+    begins += scene_order[i]->timing.duration + 1;
     i++;
   }
   *index = i;
-  *elapsed = pass - first;
+  *elapsed = pass - begins;
 }
 
 uint32_t show_passes_from(int first) {

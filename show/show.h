@@ -13,6 +13,7 @@
 
 #include <cstdint>
 
+#include "show/sequencer.h"
 #include "show/show_grab.h"
 
 constexpr uint32_t SHOW_PASS_SAMPLES = 315;  // 22050 Hz / 70: the sound of one tick
@@ -25,7 +26,7 @@ struct ShowConfig {
   // With recording: 1 when the show starts over after its last scene (a recording with a time
   // limit, the web page), 0 when it ends there. A live show always starts over.
   int time_limit_set;
-  int first_scene;  // 0..12: the scene the show starts at (/SCENE)
+  int first_scene;  // index into scene_order: the scene the show starts at (/SCENE)
   int idle;         // 0: the tick waits spin (/NOIDLE)
 };
 
@@ -35,7 +36,8 @@ struct ShowPass {
   const uint8_t* palette;  // 768 bytes, 6-bit, after every fade: the palette it is shown with
   const int16_t* audio;    // SHOW_PASS_SAMPLES samples of the pass's sound; null when live
   int presented;           // 1 when the scene presented a frame during the pass
-  int scene;               // the scene (0..12) whose driver ran
+  int scene;               // the scene (index into scene_order) whose driver ran
+  uint32_t elapsed;        // its elapsed ticks as the driver saw them (0 when it began the scene)
   uint64_t step_ns;        // host time the scene's step took (its drawing and present)
 };
 
@@ -43,14 +45,13 @@ struct ShowPass {
 // beside them.
 struct ShowState {
   int open;
-  // Written by show_open from the configuration; read by the sequencer's advance_scene.
-  int recording;
-  int time_limit_set;
-  // The show is over: set by show_pass when the stop request (Esc) was seen, by advance_scene
-  // when a recording without a time limit has played its last scene, and by show_end when the
-  // driver's consumer has finished (the recorder reached its limit or failed).
+  int recording;  // written by show_open from the configuration
+  // The show is over: set by show_pass when the stop request (Esc) was seen or the sequence
+  // has ended (a recording without a time limit has played its last scene), and by show_end
+  // when the driver's consumer has finished (the recorder reached its limit or failed).
   int quit_requested;
   uint32_t passes;                   // passes since show_open or the last show_select_scene
+  SceneSequencer sequencer;          // which scene runs; the show calls it, it never calls back
   ShowGrab grab;                     // the picture each pass hands out
   int16_t audio[SHOW_PASS_SAMPLES];  // the last pass's sound (recording variant)
 };
@@ -66,7 +67,7 @@ int show_pass(ShowPass* out);
 void show_end();
 // 1 once the show is over or the stop request is pending: the next pass will not run.
 int show_over();
-// Scene index (0..12) as if the sequence had reached it: any begun scene is ended first, and
+// Scene index (into scene_order) as if the sequence had reached it: any begun scene is ended first, and
 // a show that was over (its end, or a stop request) runs again.
 void show_select_scene(int index);
 // Ends any begun scene, releases what the scenes keep across the show (fonts, the key click,
@@ -78,11 +79,23 @@ void show_close();
 // that run the show's code without opening it call it too. Calling it again changes nothing.
 void show_install_hooks();
 
-// The pass at which scene index begins when the show starts from its first scene: each scene
-// takes its duration plus the pass that ends it.
+// What a pass runs between the grab's begin and end: the current scene's driver step in the
+// show; a bench that draws pictures of its own on the opened show runs its own.
+typedef void (*ShowStep)(void* context);
+// One pass around a step, in the order every pass keeps, written here once: the grab begun,
+// the step, the picture and its palette as shown, then in the recording variant the pass's
+// sound rendered and the clock moved on one tick. Fills everything of out but the scene and
+// its elapsed ticks. show_pass runs it over the sequencer.
+void show_pass_around(ShowStep step, void* context, ShowPass* out);
+
+// The arithmetic of passes, for whoever has no pass to read (a recording's file): each scene
+// takes its duration plus the pass that ends it; after the last scene the show may start over
+// with the first.
+// The pass at which scene index begins when the show starts from its first scene.
 uint32_t show_scene_first_pass(int index);
-// The scene (0..12) and its elapsed ticks at a pass of the show from its start.
-void show_pass_scene(uint32_t pass, int* index, uint32_t* elapsed);
+// The scene and its elapsed ticks at a pass counted from the start of scene first, as the
+// show runs when it starts over after the last scene (a show that ends there ends first).
+void show_pass_scene(int first, uint32_t pass, int* index, uint32_t* elapsed);
 // Passes from the start of scene first to the end of the last scene: the frames of a recording
 // without a time limit that starts there.
 uint32_t show_passes_from(int first);

@@ -3,8 +3,8 @@
 
 #include <unistd.h>
 
-#include "gfx/font_glyphs.h"
-#include "platform/machine.h"
+#include "platform/keyboard_controller.h"
+#include "show/show_machine.h"
 
 namespace {
 
@@ -21,10 +21,7 @@ ShowConfig show_headless_config() {
 
 int show_headless_open(const char* data_dir, const ShowConfig& config) {
   show_headless_close();
-  MachineConfig machine{};
-  machine.simulated = true;
-  machine.rom_font_8x8 = font_small_glyphs;
-  machine_init(machine);
+  machine_init(show_machine_config(true, false, false));
   if ((data_dir && *data_dir && chdir(data_dir) != 0) || !show_open(config)) {
     machine_shutdown();
     return 0;
@@ -38,4 +35,11 @@ void show_headless_close() {
   show_close();
   machine_shutdown();
   booted = false;
+}
+
+void show_headless_escape() {
+  if (!booted) return;
+  keyboard_host_push(0x01);  // Esc's make code
+  keyboard_host_push(0x81);  // and its break code
+  machine_sim_advance(0);
 }

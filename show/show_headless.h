@@ -5,7 +5,7 @@
 
 #include "show/show.h"
 
-// Boots the simulated PC (with the project's 8x8 shapes in its ROM, as the program boots it)
+// Boots the simulated PC as the program boots it (show/show_machine.h)
 // and opens the show on it in the recording variant; data files are looked up in data_dir
 // (the program's own folder is searched first, as on DOS; null or "" keeps the current
 // folder). 0 when the folder cannot be entered or the show cannot start (the machine is off
@@ -15,3 +15,7 @@ int show_headless_open(const char* data_dir, const ShowConfig& config);
 ShowConfig show_headless_config();
 // Closes the show and turns the machine off; nothing when not booted.
 void show_headless_close();
+// Esc pressed and released on the simulated PC's keyboard, as the program's backends press
+// it, and delivered at once (the machine's clock does not move for it): the show's own
+// keyboard handler takes it, so the next pass does not run.
+void show_headless_escape();

@@ -5,12 +5,16 @@
 // the scene and its elapsed ticks at each end. A delta frame's chunk holds the change from the
 // frame before, so a changed picture also changes the next chunk: the decoded figures say which
 // pictures themselves differ.
+// The scene a recording begins with is not in the file: --scene gives it (as /SCENE did), else
+// it is the scene from which a recording without /TIME has exactly A's length, else the first;
+// the report's first line says which and why.
 // Leans on the show's map from passes to scenes (show/show.h).
 //
-// Usage: recording_diff A.avi B.avi [A.framemd5 B.framemd5]
+// Usage: recording_diff [--scene N] A.avi B.avi [A.framemd5 B.framemd5]
 // Exit code 0 when nothing differs, 1 when something does, 2 when a file cannot be read.
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -108,11 +112,12 @@ bool read_framemd5(const char* path, std::vector<std::string> streams[2]) {
   return true;
 }
 
+int first_scene;  // the scene the recordings begin with, an index into the show's order
+
 std::string where(uint32_t pass) {
   int scene;
   uint32_t elapsed;
-  const uint32_t show = show_passes_from(0);
-  show_pass_scene(pass % show, &scene, &elapsed);
+  show_pass_scene(first_scene, pass, &scene, &elapsed);
   char text[48];
   std::snprintf(text, sizeof text, "scene %d +%u", scene + 1, elapsed);
   return text;
@@ -144,11 +149,31 @@ int report(const char* what, const std::vector<T>& a, const std::vector<T>& b) {
   return differ.empty() ? 0 : 1;
 }
 
+// The scene a recording of that many passes begins with when it was made without /TIME: the
+// one whose passes to the end are that many; -1 when none.
+int scene_of_length(size_t passes) {
+  for (int s = 0; s < SCENE_COUNT; s++)
+    if (show_passes_from(s) == passes) return s;
+  return -1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  int given = -1;
+  if (argc >= 3 && !std::strcmp(argv[1], "--scene")) {
+    char* end = nullptr;
+    long n = std::strtol(argv[2], &end, 10);
+    if (*end || n < 1 || n > SCENE_COUNT) {
+      std::fprintf(stderr, "recording_diff: --scene takes a scene from 1 to %d\n", SCENE_COUNT);
+      return 2;
+    }
+    given = int(n) - 1;
+    argc -= 2;
+    argv += 2;
+  }
   if (argc != 3 && argc != 5) {
-    std::fprintf(stderr, "usage: recording_diff A.avi B.avi [A.framemd5 B.framemd5]\n");
+    std::fprintf(stderr, "usage: recording_diff [--scene N] A.avi B.avi [A.framemd5 B.framemd5]\n");
     return 2;
   }
   Chunks a, b;
@@ -159,6 +184,20 @@ int main(int argc, char** argv) {
   if (!read_avi(argv[2], &b)) {
     std::fprintf(stderr, "recording_diff: cannot read the AVI file %s\n", argv[2]);
     return 2;
+  }
+  if (given >= 0) {
+    first_scene = given;
+    std::printf("first scene: %d (given)\n", first_scene + 1);
+  } else if (int s = scene_of_length(a.video.size()); s >= 0) {
+    first_scene = s;
+    std::printf("first scene: %d (%zu frames: a recording from there to the end)\n", first_scene + 1,
+                a.video.size());
+  } else {
+    first_scene = 0;
+    std::printf(
+        "first scene: 1 (%zu frames: no recording from a scene to the end has that length;"
+        " --scene N says where it began)\n",
+        a.video.size());
   }
   int differ = 0;
   std::printf("headers: %s\n", a.header == b.header ? "the same" : "differ");

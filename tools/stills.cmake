@@ -8,12 +8,10 @@ target_link_libraries(stills PRIVATE demo_lib demo_png)
 target_compile_definitions(stills PRIVATE DEMO_DATA_DIR="${DEMO_OUTPUT_DIR}")
 add_dependencies(stills demo_data)
 
-# docs/scenes.png, the contact sheet in the README: the stills each scene's CMake fragment
-# lists in the global property DEMO_STILLS (as S:E, scene S at E ticks).
+# docs/scenes.png, the contact sheet in the README: the stills each scene's definition names.
 # cmake --build build --target docs_stills
-get_property(demo_stills GLOBAL PROPERTY DEMO_STILLS)
 add_custom_target(docs_stills
-  COMMAND stills --columns 4 ${CMAKE_SOURCE_DIR}/docs/scenes.png ${demo_stills}
+  COMMAND stills --columns 4 --scene-stills ${CMAKE_SOURCE_DIR}/docs/scenes.png
   DEPENDS stills
   COMMENT "Writing the scenes' contact sheet into docs/scenes.png"
   VERBATIM)

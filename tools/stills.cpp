@@ -1,23 +1,25 @@
 // stills: renders chosen passes of the show through the real scenes on the simulated clock,
 // headless, and writes them as one PNG contact sheet, each picture through its palette as shown
-// and labelled with its scene, its elapsed ticks and its pass. A picture is the very frame a
-// /REC recording holds at that pass (frame n of the file is pass n).
+// and labelled with its scene, its elapsed ticks and its pass, as the pass gives them. A
+// picture is the very frame a /REC recording holds at that pass (frame n of the file is pass n).
 // Leans on the show on the simulated PC (show/show_headless.h), the 8x8 glyph table and demo_png.
 //
-// Usage: stills [--data DIR] [--columns N] OUT.png PASS...
-// A PASS is a pass of the show from its start (0 .. 24974), or S:E for scene S (1..13) at E
-// ticks into it. The pictures are laid out in the order of their passes.
+// Usage: stills [--data DIR] [--columns N] [--scene-stills] OUT.png [PASS...]
+// (the options anywhere). A PASS is a pass of the show from its start, or S:E for scene S at E
+// ticks into it; --scene-stills adds the stills every scene's definition names (the README's
+// contact sheet). The pictures are laid out in the order of their passes. OUT is taken from
+// the caller's folder.
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "gfx/font_glyphs.h"
 #include "platform/vga.h"
-#include "show/sequencer.h"
 #include "show/show_headless.h"
 #include "tools/png_write.h"
 
@@ -31,20 +33,27 @@ constexpr int TILE_WIDTH = 320;
 constexpr int TILE_HEIGHT = 200;
 constexpr int LABEL_HEIGHT = 12;  // a band under each picture for its label
 
-struct Sheet {
-  int columns, rows;
-  int width, height;
-  std::vector<uint8_t> rgb;
+// One picture asked for: a pass of the show, or a scene at its elapsed ticks; then, once the
+// show has run to it, the pass it was, as the pass tells it, and its colours.
+struct Still {
+  bool by_scene;
+  uint32_t pass;  // asked for (by pass) and then found
+  int scene;      // asked for (by scene) and then found
+  uint32_t elapsed;
+  bool found;
+  std::vector<uint8_t> rgb;  // TILE_WIDTH x TILE_HEIGHT
 };
 
 void usage() {
   std::fprintf(stderr,
-               "usage: stills [--data DIR] [--columns N] OUT.png PASS...\n"
-               "  PASS: a pass of the show from its start, or S:E (scene S, E ticks into it)\n");
+               "usage: stills [--data DIR] [--columns N] [--scene-stills] OUT.png [PASS...]\n"
+               "  PASS: a pass of the show from its start, or S:E (scene S, E ticks into it)\n"
+               "  --scene-stills: the stills every scene names (the README's contact sheet)\n");
 }
 
-// A pass from its text; false when it is not one.
-bool parse_pass(const char* text, uint32_t* pass) {
+// A still from its text; false when it names no pass of the show.
+bool parse_still(const char* text, Still* still) {
+  *still = Still{};
   char* end = nullptr;
   unsigned long a = std::strtoul(text, &end, 10);
   if (end == text) return false;
@@ -52,15 +61,42 @@ bool parse_pass(const char* text, uint32_t* pass) {
     const char* second = end + 1;
     unsigned long e = std::strtoul(second, &end, 10);
     if (end == second || *end || a < 1 || a > unsigned(SCENE_COUNT) ||
-        e > scene_timing_of(int(a) - 1).duration)
+        e > scene_order[a - 1]->timing.duration)
       return false;
-    *pass = show_scene_first_pass(int(a) - 1) + uint32_t(e);
+    still->by_scene = true;
+    still->scene = int(a) - 1;
+    still->elapsed = uint32_t(e);
     return true;
   }
   if (*end || a >= show_passes_from(0)) return false;
-  *pass = uint32_t(a);
+  still->pass = uint32_t(a);
   return true;
 }
+
+// Whether the pass just run is the one the still asks for.
+bool wanted(const Still& still, uint32_t pass, const ShowPass& shown) {
+  if (still.found) return false;
+  if (still.by_scene) return shown.scene == still.scene && shown.elapsed == still.elapsed;
+  return pass == still.pass;
+}
+
+void take(Still* still, uint32_t pass, const ShowPass& shown) {
+  still->found = true;
+  still->pass = pass;
+  still->scene = shown.scene;
+  still->elapsed = shown.elapsed;
+  still->rgb.resize(size_t(TILE_WIDTH) * TILE_HEIGHT * 3);
+  for (int i = 0; i < TILE_WIDTH * TILE_HEIGHT; i++) {
+    const uint8_t* c = shown.palette + shown.frame[i] * 3;
+    for (int k = 0; k < 3; k++) still->rgb[size_t(i) * 3 + k] = vga_dac_to_8bit(c[k]);
+  }
+}
+
+struct Sheet {
+  int columns, rows;
+  int width, height;
+  std::vector<uint8_t> rgb;
+};
 
 void put_text(Sheet& sheet, int x, int y, const char* text) {
   for (; *text; text++, x += 8) {
@@ -74,22 +110,15 @@ void put_text(Sheet& sheet, int x, int y, const char* text) {
   }
 }
 
-void put_tile(Sheet& sheet, int index, uint32_t pass, const ShowPass& shown) {
+void put_tile(Sheet& sheet, int index, const Still& still) {
   int x0 = (index % sheet.columns) * TILE_WIDTH;
   int y0 = (index / sheet.columns) * (TILE_HEIGHT + LABEL_HEIGHT);
   for (int y = 0; y < TILE_HEIGHT; y++)
-    for (int x = 0; x < TILE_WIDTH; x++) {
-      const uint8_t* c = shown.palette + shown.frame[y * TILE_WIDTH + x] * 3;
-      uint8_t* p = &sheet.rgb[(size_t(y0 + y) * sheet.width + x0 + x) * 3];
-      p[0] = vga_dac_to_8bit(c[0]);
-      p[1] = vga_dac_to_8bit(c[1]);
-      p[2] = vga_dac_to_8bit(c[2]);
-    }
-  int scene;
-  uint32_t elapsed;
-  show_pass_scene(pass, &scene, &elapsed);
+    std::memcpy(&sheet.rgb[(size_t(y0 + y) * sheet.width + x0) * 3], &still.rgb[size_t(y) * TILE_WIDTH * 3],
+                size_t(TILE_WIDTH) * 3);
   char label[48];
-  std::snprintf(label, sizeof label, "scene %d  +%u  pass %u", scene + 1, unsigned(elapsed), unsigned(pass));
+  std::snprintf(label, sizeof label, "scene %d  +%u  pass %u", still.scene + 1, unsigned(still.elapsed),
+                unsigned(still.pass));
   put_text(sheet, x0 + 4, y0 + TILE_HEIGHT + 2, label);
 }
 
@@ -98,57 +127,77 @@ void put_tile(Sheet& sheet, int index, uint32_t pass, const ShowPass& shown) {
 int main(int argc, char** argv) {
   const char* data_dir = DEMO_DATA_DIR;
   int columns = 4;
-  int at = 1;
-  for (; at < argc && argv[at][0] == '-' && argv[at][1] == '-'; at++) {
-    if (!std::strcmp(argv[at], "--data") && at + 1 < argc) {
+  const char* out = nullptr;
+  std::vector<Still> stills;
+  for (int at = 1; at < argc; at++) {
+    const char* arg = argv[at];
+    if (!std::strcmp(arg, "--data") && at + 1 < argc) {
       data_dir = argv[++at];
-    } else if (!std::strcmp(argv[at], "--columns") && at + 1 < argc) {
-      columns = std::atoi(argv[++at]);
-      if (columns < 1) columns = 1;
-    } else {
+    } else if (!std::strcmp(arg, "--columns") && at + 1 < argc) {
+      columns = std::max(1, std::atoi(argv[++at]));
+    } else if (!std::strcmp(arg, "--scene-stills")) {
+      for (int s = 0; s < SCENE_COUNT; s++)
+        for (int k = 0; k < scene_order[s]->still_count; k++) {
+          Still still{};
+          still.by_scene = true;
+          still.scene = s;
+          still.elapsed = scene_order[s]->stills[k];
+          stills.push_back(still);
+        }
+    } else if (arg[0] == '-' && arg[1] == '-') {
       usage();
       return 2;
+    } else if (!out) {
+      out = arg;
+    } else {
+      Still still;
+      if (!parse_still(arg, &still)) {
+        std::fprintf(stderr, "stills: '%s' is not a pass of the show\n", arg);
+        return 2;
+      }
+      stills.push_back(still);
     }
   }
-  if (argc - at < 2) {
+  if (!out || stills.empty()) {
     usage();
     return 2;
   }
-  const char* out = argv[at++];
-  std::vector<uint32_t> passes;
-  for (; at < argc; at++) {
-    uint32_t pass;
-    if (!parse_pass(argv[at], &pass)) {
-      std::fprintf(stderr, "stills: '%s' is not a pass of the show\n", argv[at]);
-      return 2;
-    }
-    passes.push_back(pass);
+  // The show runs in its data folder: the sheet goes where the caller said, from the caller's.
+  std::error_code error;
+  const std::string out_path = std::filesystem::absolute(out, error).string();
+  if (error) {
+    std::fprintf(stderr, "stills: cannot write %s\n", out);
+    return 1;
   }
-  std::sort(passes.begin(), passes.end());
-
-  Sheet sheet;
-  sheet.columns = std::min(columns, int(passes.size()));
-  sheet.rows = (int(passes.size()) + sheet.columns - 1) / sheet.columns;
-  sheet.width = sheet.columns * TILE_WIDTH;
-  sheet.height = sheet.rows * (TILE_HEIGHT + LABEL_HEIGHT);
-  sheet.rgb.assign(size_t(sheet.width) * sheet.height * 3, 24);
 
   if (!show_headless_open(data_dir, show_headless_config())) {
     std::fprintf(stderr, "stills: cannot start the show\n");
     return 1;
   }
-  size_t next = 0;
+  size_t left = stills.size();
   ShowPass shown;
-  for (uint32_t pass = 0; next < passes.size(); pass++) {
-    if (!show_pass(&shown)) break;
-    while (next < passes.size() && passes[next] == pass) put_tile(sheet, int(next++), pass, shown);
-  }
+  for (uint32_t pass = 0; left > 0 && show_pass(&shown); pass++)
+    for (Still& still : stills)
+      if (wanted(still, pass, shown)) {
+        take(&still, pass, shown);
+        left--;
+      }
   show_headless_close();
-  if (next < passes.size()) {
-    std::fprintf(stderr, "stills: the show ended before pass %u\n", unsigned(passes[next]));
+  if (left > 0) {
+    std::fprintf(stderr, "stills: the show ended before every pass asked for\n");
     return 1;
   }
-  if (png_write_rgb(out, sheet.width, sheet.height, sheet.rgb.data()) != 0) {
+  std::stable_sort(stills.begin(), stills.end(),
+                   [](const Still& a, const Still& b) { return a.pass < b.pass; });
+
+  Sheet sheet;
+  sheet.columns = std::min(columns, int(stills.size()));
+  sheet.rows = (int(stills.size()) + sheet.columns - 1) / sheet.columns;
+  sheet.width = sheet.columns * TILE_WIDTH;
+  sheet.height = sheet.rows * (TILE_HEIGHT + LABEL_HEIGHT);
+  sheet.rgb.assign(size_t(sheet.width) * sheet.height * 3, 24);
+  for (size_t i = 0; i < stills.size(); i++) put_tile(sheet, int(i), stills[i]);
+  if (png_write_rgb(out_path.c_str(), sheet.width, sheet.height, sheet.rgb.data()) != 0) {
     std::fprintf(stderr, "stills: cannot write %s\n", out);
     return 1;
   }

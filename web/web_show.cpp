@@ -10,9 +10,7 @@
 
 #include "audio/mixer.h"
 #include "core/clock.h"
-#include "core/keyboard.h"
 #include "platform/vga.h"
-#include "show/sequencer.h"
 #include "show/show_hash.h"
 #include "show/show_headless.h"
 
@@ -24,15 +22,19 @@ ShowPass last;
 
 extern "C" {
 
-// Opens the show afresh at a scene (0..12), as the program's /SCENE starts it: the page's start
-// and its scene list. 1 on success.
+// Opens the show afresh at a scene (an index into the show's order), as the program's /SCENE
+// starts it: the page's start and its scene list. 1 on success.
 EMSCRIPTEN_KEEPALIVE int web_open(int first_scene) {
   if (first_scene < 0 || first_scene >= SCENE_COUNT) return 0;
   ShowConfig config = show_headless_config();
   config.time_limit_set = 1;  // after the credits the show starts over, as it does live
   config.first_scene = first_scene;
   if (!show_headless_open("/", config)) return 0;
-  last = ShowPass{show_state.grab.frame, show_state.grab.shown_palette, show_state.audio, 0, first_scene, 0};
+  last = ShowPass{};
+  last.frame = show_state.grab.frame;
+  last.palette = show_state.grab.shown_palette;
+  last.audio = show_state.audio;
+  last.scene = first_scene;
   return 1;
 }
 
@@ -48,7 +50,7 @@ EMSCRIPTEN_KEEPALIVE int web_scene() { return last.scene; }
 // their titles (UTF-8, NUL-ended), the passes a second and the sound of one pass.
 EMSCRIPTEN_KEEPALIVE int web_scene_count() { return SCENE_COUNT; }
 EMSCRIPTEN_KEEPALIVE const char* web_scene_title(int index) {
-  return index >= 0 && index < SCENE_COUNT ? scene_definitions[index]->title : "";
+  return index >= 0 && index < SCENE_COUNT ? scene_order[index]->title : "";
 }
 EMSCRIPTEN_KEEPALIVE int web_passes_per_second() { return int(CLOCK_TICKS_PER_SECOND); }
 EMSCRIPTEN_KEEPALIVE int web_samples_per_pass() { return int(SHOW_PASS_SAMPLES); }
@@ -66,8 +68,9 @@ EMSCRIPTEN_KEEPALIVE const uint32_t* web_colours() {
   return colours;
 }
 
-// Esc, as the show's own keyboard handler takes it.
-EMSCRIPTEN_KEEPALIVE void web_escape() { stop_requested = 1; }
+// Esc on the virtual PC's keyboard, taken by the show's own keyboard handler: the next pass
+// does not run.
+EMSCRIPTEN_KEEPALIVE void web_escape() { show_headless_escape(); }
 
 // The hashes of the last pass's frame, palette and sound as the pass runner prints them: three
 // 16-digit hexadecimal numbers separated by spaces, in a text of this module's.

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "audio/module_internal.h"
-#include "tests/audio/s3m_writer.h"
+#include "support/s3m_writer.h"
 
 static const int SONG_SECONDS = 60;  // 8 orders of 7.68 s
 

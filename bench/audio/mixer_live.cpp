@@ -10,8 +10,8 @@
 #include "platform/host_audio.h"
 #include "platform/machine.h"
 #include "platform/sb16.h"
-#include "tests/support/temp_files.h"
-#include "tests/support/wav_file.h"
+#include "support/temp_files.h"
+#include "support/wav_file.h"
 
 #include <cerrno>
 #include <cstdio>

@@ -12,7 +12,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "show/sequencer.h"
 #include "show/show_headless.h"
 
 #ifndef DEMO_DATA_DIR
@@ -32,13 +31,9 @@ void run_show(SceneFigures figures[SCENE_COUNT]) {
   std::memset(figures, 0, sizeof(SceneFigures) * SCENE_COUNT);
   show_select_scene(0);
   ShowPass p;
-  for (uint32_t pass = 0;; pass++) {
-    int scene;
-    uint32_t elapsed;
-    show_pass_scene(pass, &scene, &elapsed);
-    if (!show_pass(&p)) break;
-    SceneFigures& f = figures[scene];
-    if (elapsed == 0) {
+  while (show_pass(&p)) {
+    SceneFigures& f = figures[p.scene];
+    if (p.elapsed == 0) {
       f.begin_ns = p.step_ns;
     } else if (p.presented) {
       f.frames++;

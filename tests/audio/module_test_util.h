@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "audio/module_internal.h"
-#include "tests/audio/s3m_writer.h"
+#include "support/s3m_writer.h"
 
 // Writes and reads the module at 22050 Hz; the song is playing and not paused.
 inline void load_module(const S3mModule& m, const char* name) {

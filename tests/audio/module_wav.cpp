@@ -2,7 +2,7 @@
 // openmpt123, and the 20 ms RMS envelope comparison.
 #include "tests/audio/module_wav.h"
 
-#include "tests/support/temp_files.h"
+#include "support/temp_files.h"
 
 #include <algorithm>
 #include <cmath>

@@ -16,8 +16,8 @@
 
 #include "audio/module_internal.h"
 #include "tests/audio/module_wav.h"
-#include "tests/audio/s3m_writer.h"
-#include "tests/support/temp_files.h"
+#include "support/s3m_writer.h"
+#include "support/temp_files.h"
 
 static std::string fixture_dir() { return std::string(DEMO_SHARED_DIR) + "/fixtures/s3m"; }
 

@@ -7,7 +7,7 @@
 
 #include "audio/mixer.h"
 #include "tests/audio/module_test_util.h"
-#include "tests/support/temp_files.h"
+#include "support/temp_files.h"
 
 TEST(ModuleSong, HeaderDefaultsAndLimits) {
   struct Case {

@@ -5,7 +5,7 @@
 
 #include "platform/host.h"
 #include "platform/host_audio.h"
-#include "tests/support/temp_files.h"
+#include "support/temp_files.h"
 
 #include <SDL.h>
 

@@ -10,8 +10,8 @@
 #include "platform/dma.h"
 #include "platform/sb16.h"
 #include "tests/audio/sound_support.h"
-#include "tests/support/temp_files.h"
-#include "tests/support/wav_file.h"
+#include "support/temp_files.h"
+#include "support/wav_file.h"
 
 #include <algorithm>
 #include <cmath>

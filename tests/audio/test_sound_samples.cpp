@@ -5,8 +5,8 @@
 #include "audio/mixer.h"
 #include "audio/samples.h"
 #include "tests/audio/sound_support.h"
-#include "tests/support/temp_files.h"
-#include "tests/support/wav_file.h"
+#include "support/temp_files.h"
+#include "support/wav_file.h"
 
 #include <vector>
 

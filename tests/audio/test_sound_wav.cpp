@@ -5,8 +5,8 @@
 #include "audio/voice.h"
 #include "audio/wav.h"
 #include "tests/audio/sound_support.h"
-#include "tests/support/temp_files.h"
-#include "tests/support/wav_file.h"
+#include "support/temp_files.h"
+#include "support/wav_file.h"
 
 #include <vector>
 

@@ -1,7 +1,7 @@
 // Generator runs, file reading and an independent WAV parser for the tests.
 #include "tests/data/data_files.h"
 
-#include "tests/support/temp_files.h"
+#include "support/temp_files.h"
 
 #include <cstdio>
 #include <cstdlib>

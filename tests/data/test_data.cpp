@@ -2,8 +2,9 @@
 // PCM in the formats the loader takes, sounds that fit their roles (lengths,
 // headroom, quiet starts and ends, seamless loops), and pictures that fit the
 // geometry and colour ranges the scenes rely on.
+#include "scenes/sprite_sheet.h"
+#include "support/temp_files.h"
 #include "tests/data/data_files.h"
-#include "tests/support/temp_files.h"
 
 #include <gtest/gtest.h>
 
@@ -189,25 +190,10 @@ TEST_F(DataFiles, BreathTurnsAtTheGlowsPeak) {
 
 // ---- Sprite sheet ----
 
-struct Cell {
-  const char* what;
-  int x, y, w, h;
-};
-
-const Cell CELLS[] = {
-    {"probe frame 1", 0, 0, 32, 32}, {"probe frame 2", 32, 0, 32, 32}, {"far probe 1", 64, 0, 16, 32},
-    {"far probe 2", 80, 0, 16, 32},  {"drop 1", 96, 0, 8, 8},          {"drop 2", 104, 0, 8, 8},
-    {"drop 3", 112, 0, 8, 8},        {"drop 4", 120, 0, 8, 8},         {"splash 1", 96, 8, 8, 8},
-    {"splash 2", 104, 8, 8, 8},      {"splash 3", 112, 8, 8, 8},       {"splash 4", 120, 8, 8, 8},
-    {"comet 1", 96, 16, 8, 8},       {"comet 2", 104, 16, 8, 8},       {"comet 3", 112, 16, 8, 8},
-    {"comet 4", 120, 16, 8, 8},      {"object 1", 128, 0, 32, 32},     {"object 2", 160, 0, 32, 32},
-    {"object 3", 192, 0, 32, 32},    {"object 4", 224, 0, 32, 32},
-};
-
-std::vector<uint8_t> cell_pixels(const std::vector<uint8_t>& sheet, const Cell& c) {
+std::vector<uint8_t> cell_pixels(const std::vector<uint8_t>& sheet, const SheetCell& c) {
   std::vector<uint8_t> out;
-  for (int y = c.y; y < c.y + c.h; ++y)
-    for (int x = c.x; x < c.x + c.w; ++x) out.push_back(sheet[size_t(y) * 256 + size_t(x)]);
+  for (int y = c.y; y < c.y + c.height; ++y)
+    for (int x = c.x; x < c.x + c.width; ++x) out.push_back(sheet[size_t(y) * SHEET_WIDTH + size_t(x)]);
   return out;
 }
 
@@ -229,27 +215,50 @@ TEST_F(DataFiles, SheetUsesOnlyTheKeyAndItsOwnColours) {
 
 TEST_F(DataFiles, SheetCellsAreDrawnAndAnimate) {
   std::vector<uint8_t> sheet = read_bytes(path_of("images/choc.raw"));
-  ASSERT_EQ(sheet.size(), 8192u);
+  ASSERT_EQ(sheet.size(), size_t(SHEET_WIDTH * SHEET_HEIGHT));
   std::vector<std::vector<uint8_t>> cells;
-  for (const Cell& c : CELLS) {
+  for (const SheetCell& c : SHEET_CELLS) {
+    EXPECT_TRUE(c.x >= 0 && c.y >= 0 && c.x + c.width <= SHEET_WIDTH && c.y + c.height <= SHEET_HEIGHT)
+        << c.what << " lies outside the sheet";
     cells.push_back(cell_pixels(sheet, c));
     size_t drawn =
         size_t(std::count_if(cells.back().begin(), cells.back().end(), [](uint8_t v) { return v != 0; }));
     // Small cells hold a few pixels; the 16- and 32-wide ones a real shape.
-    size_t least = c.w == 8 ? 4 : size_t(c.w * c.h) / 8;
+    size_t least = c.width == 8 ? 4 : size_t(c.width * c.height) / 8;
     EXPECT_GE(drawn, least) << c.what;
-    EXPECT_LT(drawn, size_t(c.w * c.h)) << c.what << " has no transparent surround";
+    EXPECT_LT(drawn, size_t(c.width * c.height)) << c.what << " has no transparent surround";
+  }
+  // No two cells overlap: each pixel of the sheet belongs to one cell at most.
+  std::vector<int> owner(size_t(SHEET_WIDTH * SHEET_HEIGHT), -1);
+  for (int n = 0; n < SHEET_CELL_COUNT; ++n) {
+    const SheetCell& c = SHEET_CELLS[n];
+    int overlapped = -1;
+    for (int y = c.y; y < c.y + c.height && y < SHEET_HEIGHT; ++y)
+      for (int x = c.x; x < c.x + c.width && x < SHEET_WIDTH; ++x) {
+        int& o = owner[size_t(y * SHEET_WIDTH + x)];
+        if (o >= 0) overlapped = o;
+        o = n;
+      }
+    EXPECT_EQ(overlapped, -1) << c.what << " overlaps "
+                              << (overlapped >= 0 ? SHEET_CELLS[overlapped].what : "");
   }
   // Frames of each animation differ from one another.
-  const int groups[][4] = {{0, 1, -1, -1}, {2, 3, -1, -1}, {4, 5, 6, 7}, {8, 9, 10, 11}, {12, 13, 14, 15}};
+  const int groups[][4] = {{SHEET_PROBE_1, SHEET_PROBE_2, -1, -1},
+                           {SHEET_FAR_PROBE_1, SHEET_FAR_PROBE_2, -1, -1},
+                           {SHEET_DROP_1, SHEET_DROP_2, SHEET_DROP_3, SHEET_DROP_4},
+                           {SHEET_SPLASH_1, SHEET_SPLASH_2, SHEET_SPLASH_3, SHEET_SPLASH_4},
+                           {SHEET_COMET_1, SHEET_COMET_2, SHEET_COMET_3, SHEET_COMET_4}};
   for (const auto& g : groups)
     for (int i = 0; i < 4 && g[i] >= 0; ++i)
       for (int j = i + 1; j < 4 && g[j] >= 0; ++j)
-        EXPECT_NE(cells[size_t(g[i])], cells[size_t(g[j])]) << CELLS[g[i]].what << " = " << CELLS[g[j]].what;
+        EXPECT_NE(cells[size_t(g[i])], cells[size_t(g[j])])
+            << SHEET_CELLS[g[i]].what << " = " << SHEET_CELLS[g[j]].what;
   // Splashes are drawn at the horizon row: each touches the cell's bottom row.
-  for (int k = 8; k < 12; ++k) {
+  for (int k = SHEET_SPLASH_1; k <= SHEET_SPLASH_4; ++k) {
     const std::vector<uint8_t>& p = cells[size_t(k)];
-    EXPECT_TRUE(std::any_of(p.end() - 8, p.end(), [](uint8_t v) { return v != 0; })) << CELLS[k].what;
+    const size_t width = size_t(SHEET_CELLS[k].width);
+    EXPECT_TRUE(std::any_of(p.end() - long(width), p.end(), [](uint8_t v) { return v != 0; }))
+        << SHEET_CELLS[k].what;
   }
 }
 

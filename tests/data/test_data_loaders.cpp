@@ -14,7 +14,7 @@
 #include "gfx/palette.h"
 #include "platform/machine.h"
 #include "platform/pc.h"
-#include "tests/support/temp_files.h"
+#include "support/temp_files.h"
 
 #include <gtest/gtest.h>
 

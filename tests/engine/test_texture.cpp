@@ -9,7 +9,7 @@
 #include "engine/texture.h"
 #include "engine/texture_blocks.h"
 #include "engine_fixture.h"
-#include "tests/support/temp_files.h"
+#include "support/temp_files.h"
 
 namespace {
 

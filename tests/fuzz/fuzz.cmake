@@ -10,7 +10,7 @@ find_package(ZLIB REQUIRED)
 
 foreach(name ${DEMO_FUZZ_TARGETS})
   set(sources ${fuzz_dir}/fuzz_${name}.cpp ${fuzz_dir}/fuzz_support.cpp
-              ${CMAKE_SOURCE_DIR}/tests/support/temp_files.cpp)
+              ${CMAKE_SOURCE_DIR}/support/temp_files.cpp)
   set(libraries demo_lib)
   if(name STREQUAL "recorder")
     list(APPEND sources ${fuzz_dir}/zmbv_decoder.cpp)

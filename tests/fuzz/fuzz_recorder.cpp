@@ -11,7 +11,7 @@
 #include "recorder/zmbv.h"
 #include "tests/fuzz/fuzz_support.h"
 #include "tests/fuzz/zmbv_decoder.h"
-#include "tests/support/temp_files.h"
+#include "support/temp_files.h"
 
 #include <algorithm>
 #include <cstdio>

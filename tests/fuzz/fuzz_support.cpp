@@ -1,7 +1,7 @@
 // The fuzz targets' scratch files, in the tests' per-process folder.
 #include "tests/fuzz/fuzz_support.h"
 
-#include "tests/support/temp_files.h"
+#include "support/temp_files.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -15,7 +15,7 @@
 #include "gfx/font_glyphs.h"
 #include "platform/pc.h"
 #include "tests/gfx/gfx_fixture.h"
-#include "tests/support/temp_files.h"
+#include "support/temp_files.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <fstream>
 #include <string>
 
-#include "tests/support/temp_files.h"
+#include "support/temp_files.h"
 
 namespace {
 

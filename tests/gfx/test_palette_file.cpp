@@ -5,7 +5,7 @@
 #include "platform/pc.h"
 #include "platform/vga.h"
 #include "tests/gfx/gfx_fixture.h"
-#include "tests/support/temp_files.h"
+#include "support/temp_files.h"
 
 #include <gtest/gtest.h>
 

@@ -21,7 +21,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/temp_files.h"
+#include "support/temp_files.h"
 
 namespace fs = std::filesystem;
 

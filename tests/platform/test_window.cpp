@@ -1,13 +1,11 @@
-// The window backend under a real X server (Xvfb): the credits' first page is shown through
-// the virtual VGA, and a screenshot taken by ffmpeg from the X server has every letter at its
-// 4:3-scaled place in its colour.
-#include "core/clock.h"
+// The window backend under a real X server (Xvfb): the credits' first page, as the show's pass
+// draws it, is shown through the virtual VGA, and a screenshot taken by ffmpeg from the X
+// server has every letter at its 4:3-scaled place in its colour.
 #include "core/present.h"
-#include "gfx/palette.h"
 #include "platform/host.h"
 #include "platform/machine.h"
-#include "platform/pc.h"
-#include "scenes/scene13.h"
+#include "show/show.h"
+#include "show/show_machine.h"
 
 #include <gtest/gtest.h>
 
@@ -23,7 +21,7 @@
 #include <memory>
 #include <vector>
 
-#include "tests/support/temp_files.h"
+#include "support/temp_files.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/lsan_interface.h>
@@ -55,28 +53,28 @@ struct Harness {
 Harness harness;
 
 void* show_thread(void*) {
-  MachineConfig config{};
-  config.display = true;
-  machine_init(config);
-  alloc_back_buffer();
-  set_video_mode(0x13);
-  uint8_t dac[768];
-  read_dac_palette(dac);
-  clock_start();
-  set_tick_hook(palette_vblank_upload);
-  set_present_hook([] { present_on_tick(back_buffer); });  // as the live show shows its frames
-  scene13_begin();
-  while (!harness.stop.load()) {
-    scene13_frame(ELAPSED, 1, 0);  // the same moment again and again: a steady picture
-    if (harness.shown.fetch_add(1) == 0) {
-      std::memcpy(harness.frame, back_buffer, 64000);
-      std::memcpy(harness.palette, palette_current(), 768);
-    }
+  machine_init(show_machine_config(false, true, false));
+  // The show from the credits on, a pass a tick of its own clock as a recording runs it, up to
+  // the moment shown; the DAC then holds that pass's palette (the tick hook sends it).
+  ShowConfig config{};
+  config.recording = 1;
+  config.first_scene = SCENE_COUNT - 1;
+  config.idle = 1;
+  bool opened = chdir(DEMO_BUILD_DIR) == 0 && show_open(config);
+  ShowPass pass{};
+  bool reached = false;
+  while (opened && !reached && show_pass(&pass))
+    reached = pass.scene == SCENE_COUNT - 1 && pass.elapsed == ELAPSED && pass.presented;
+  EXPECT_TRUE(reached) << "the show did not reach the credits at elapsed " << ELAPSED;
+  if (reached) {
+    std::memcpy(harness.frame, pass.frame, 64000);
+    std::memcpy(harness.palette, pass.palette, 768);
   }
-  scene13_end();
-  set_present_hook(nullptr);
-  set_tick_hook(nullptr);
-  clock_stop();
+  while (opened && !harness.stop.load()) {
+    present_on_tick(harness.frame);  // the same picture again and again, as the live show shows one
+    harness.shown.fetch_add(1);
+  }
+  if (opened) show_close();
   machine_shutdown();
   harness.state.show_done.store(1);
   host_window_wake();

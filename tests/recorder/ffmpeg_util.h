@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/temp_files.h"
+#include "support/temp_files.h"
 
 namespace rectest {
 

@@ -1,7 +1,7 @@
 // Helpers for the recorder tests: a written file's little-endian fields and its idx1 index;
 // inflating ZMBV chunks with zlib; and a symbol-level reader of fixed-Huffman Deflate bits, so
 // tests can see which literals and matches an encoder chose. Files are read back with
-// read_bytes (tests/support/temp_files.h).
+// read_bytes (support/temp_files.h).
 #pragma once
 
 #include <zlib.h>
@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/temp_files.h"
+#include "support/temp_files.h"
 
 namespace rectest {
 

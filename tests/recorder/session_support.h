@@ -1,13 +1,15 @@
 // The recording session's test bench: a simulated virtual PC with a display but no sound output
-// (so the mixer runs alone, as a recording without a card), the back buffer, and a pass as the
-// show makes one for the recorder (draw, set the palette, present into the show's grab, the
-// mixer's 315 samples, capture).
+// (so the mixer runs alone, as a recording without a card), the show opened on it in the
+// recording variant, and passes of the show's own (show_pass_around) around steps the tests
+// draw themselves (set the palette, draw and present, as a scene does), each handed to the
+// recorder as the recording's driver hands it.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -19,26 +21,22 @@
 #include "gfx/palette.h"
 #include "platform/machine.h"
 #include "recorder/recorder.h"
-#include "show/show_grab.h"
+#include "show/show.h"
+#include "show/show_machine.h"
+#include "support/temp_files.h"
+#include "support/wav_file.h"
 #include "tests/recorder/recorder_test_util.h"
-#include "tests/support/temp_files.h"
-#include "tests/support/wav_file.h"
 
 namespace rectest {
 
 class Session : public ::testing::Test {
  protected:
   void SetUp() override {
-    MachineConfig config{};
-    config.simulated = true;
-    config.display = true;  // set_palette waits for a retrace
-    config.sound_output = false;
-    machine_init(config);
-    ASSERT_TRUE(alloc_back_buffer());
-    sound_init_for_recording();
-    stop_requested = 0;
-    set_present_hook([] { show_grab_present(&grab()); });
-    show_grab_open(&grab());
+    machine_init(show_machine_config(true, true, false));  // a display: set_palette waits for a retrace
+    ShowConfig config{};
+    config.recording = 1;
+    config.idle = 1;
+    ASSERT_TRUE(show_open(config));
     recorder_set_time_limit(0, 0);
     recorder_set_size_limit(0);
     path_ = test_temp_path(::testing::UnitTest::GetInstance()->current_test_info()->name()) + ".avi";
@@ -47,37 +45,34 @@ class Session : public ::testing::Test {
     recorder_close();
     recorder_set_size_limit(0);
     recorder_set_time_limit(0, 0);
-    set_present_hook(nullptr);
-    sound_shutdown();
-    free_back_buffer();
+    show_close();
     machine_shutdown();
     stop_requested = 0;
     remove(path_.c_str());
   }
 
-  static ShowGrab& grab() {
-    static ShowGrab g;
-    return g;
+  // The screen and the palette as they are now become what the show took at its open, for a
+  // first pass that presents nothing.
+  static void grab_as_at_open() { show_grab_open(&show_state.grab); }
+
+  // One pass of the show around the test's own step, then its picture and sound to the
+  // recorder. 0 once the recorder has ended the recording.
+  template <typename Step>
+  int pass_with(Step step) {
+    ShowPass out;
+    show_pass_around([](void* context) { (*static_cast<Step*>(context))(); }, &step, &out);
+    return recorder_capture_frame(out.frame, out.palette, out.audio);
   }
 
-  // One pass: optionally set the palette, draw and present, then record. 0 once the recorder
-  // has ended the recording.
+  // One pass: optionally set the palette, draw and present.
   int pass(const std::vector<uint8_t>* picture, const uint8_t* palette) {
-    show_grab_begin_pass(&grab());
-    if (palette) set_palette(palette);
-    if (picture) {
-      memcpy(back_buffer, picture->data(), SCREEN_BYTES);
-      present_frame();
-    }
-    return record();
-  }
-
-  // The end of a pass begun with show_grab_begin_pass: its picture and sound to the recorder.
-  int record() {
-    const uint8_t* palette = show_grab_end_pass(&grab());
-    int16_t audio[AVI_AUDIO_SAMPLES_PER_FRAME];
-    sound_render(audio, AVI_AUDIO_SAMPLES_PER_FRAME);
-    return recorder_capture_frame(grab().frame, palette, audio);
+    return pass_with([&] {
+      if (palette) set_palette(palette);
+      if (picture) {
+        memcpy(back_buffer, picture->data(), SCREEN_BYTES);
+        present_frame();
+      }
+    });
   }
 
   // A looping voice whose every output sample is known: the mixer passes a lone voice at full

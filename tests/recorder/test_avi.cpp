@@ -12,7 +12,7 @@
 #include "recorder/avi.h"
 #include "recorder/zmbv.h"
 #include "tests/recorder/recorder_test_util.h"
-#include "tests/support/temp_files.h"
+#include "support/temp_files.h"
 
 using namespace rectest;
 

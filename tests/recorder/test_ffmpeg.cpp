@@ -10,7 +10,7 @@
 #include "recorder/avi.h"
 #include "tests/recorder/ffmpeg_util.h"
 #include "tests/recorder/recorder_test_util.h"
-#include "tests/support/temp_files.h"
+#include "support/temp_files.h"
 #include "tests/recorder/session_support.h"
 
 using namespace rectest;
@@ -105,7 +105,7 @@ TEST_F(Session, FfmpegDecodesARecordedShow) {
   std::vector<uint8_t> pixels, palette;
   make_frame(0, &pixels, &palette);
   set_palette(palette.data());
-  show_grab_open(&grab());
+  grab_as_at_open();
   ASSERT_EQ(recorder_open(path_.c_str(), RECORDER_FLAG_FAST), 0);
 
   std::vector<std::vector<uint8_t>> expected;
@@ -121,14 +121,11 @@ TEST_F(Session, FfmpegDecodesARecordedShow) {
       current = palette;
     }
     const std::vector<uint8_t>* used = &carried;
-    show_grab_begin_pass(&grab());
+    going = pass(draws ? &pixels : nullptr, nullptr);
     if (draws) {
-      memcpy(back_buffer, pixels.data(), SCREEN_BYTES);
-      present_frame();
       shown_pixels = pixels;
       used = &current;
     }
-    going = record();
     expected.push_back(expected_bgr0(shown_pixels, *used, level));
     carried = current;
   }

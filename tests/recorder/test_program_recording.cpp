@@ -10,7 +10,7 @@
 
 #include "tests/recorder/ffmpeg_util.h"
 #include "tests/recorder/recorder_test_util.h"
-#include "tests/support/temp_files.h"
+#include "support/temp_files.h"
 
 using namespace rectest;
 

@@ -11,7 +11,7 @@
 #include "tests/recorder/ffmpeg_util.h"
 #include "platform/host_audio.h"
 #include "tests/recorder/session_support.h"
-#include "tests/support/temp_files.h"
+#include "support/temp_files.h"
 
 using namespace rectest;
 
@@ -144,18 +144,18 @@ TEST_F(Session, PassWithoutPresentRepeatsThePicture) {
   std::vector<uint8_t> at_open = flat_palette(10, 20, 30);
   set_palette(at_open.data());
   memset(back_buffer, 3, SCREEN_BYTES);
-  show_grab_open(&grab());
+  grab_as_at_open();
   ASSERT_EQ(recorder_open(path_.c_str(), RECORDER_FLAG_FAST), 0);
 
   std::vector<uint8_t> p1(64000, 5), p2(64000, 9);
   std::vector<uint8_t> x = flat_palette(63, 0, 0), y = flat_palette(0, 63, 0), z = flat_palette(0, 0, 63);
   pass(nullptr, nullptr);  // 0: the screen and palette at open
-  show_grab_begin_pass(&grab());
-  set_palette(x.data());  // 1: p1 presented in x; after the present, within the same pass,
-  memcpy(back_buffer, p1.data(), SCREEN_BYTES);
-  present_frame();
-  set_palette(z.data());  //    the palette changes to z (a scene ending and the next beginning)
-  record();
+  pass_with([&] {
+    set_palette(x.data());  // 1: p1 presented in x; after the present, within the same pass,
+    memcpy(back_buffer, p1.data(), SCREEN_BYTES);
+    present_frame();
+    set_palette(z.data());  //    the palette changes to z (a scene ending and the next beginning)
+  });
   pass(nullptr, nullptr);                        // 2: p1 in z, the palette as it stood after frame 1
   memcpy(back_buffer, p2.data(), SCREEN_BYTES);  // drawn, never presented
   pass(nullptr, y.data());                       // 3: p1 still in z; y is set during this pass
@@ -327,7 +327,6 @@ TEST_F(Session, HeaderIsMadeTrueEverySecond) {
 // Without /FAST the recording never runs ahead of real time: after n frames at least n - 1
 // live ticks have passed.
 TEST_F(Session, PacedRecordingKeepsToRealTime) {
-  clock_start();
   uint32_t live_start = tick_count;
   ASSERT_EQ(recorder_open(path_.c_str(), 0), 0);
   std::vector<uint8_t> pic(64000, 4);
@@ -336,7 +335,6 @@ TEST_F(Session, PacedRecordingKeepsToRealTime) {
   EXPECT_GE(live, 34u);
   EXPECT_LE(live, 40u);
   recorder_close();
-  clock_stop();
 }
 
 // Recording with a card that echoes the sound: the pacing keeps the card's queue near 1/20 s,
@@ -347,19 +345,18 @@ TEST(SessionWithCard, PacingKeepsTheEchoQueueNear1102) {
   setenv("DEMO_AUDIO", wav.c_str(), 1);
   ASSERT_EQ(host_audio_open(), HOST_AUDIO_FILE);
   unsetenv("BLASTER");
-  machine_init(MachineConfig{.simulated = true, .display = true, .sound_output = true});
-  ASSERT_TRUE(alloc_back_buffer());
-  ASSERT_EQ(sound_init_for_recording(), 0);
+  machine_init(show_machine_config(true, true, true));
+  ShowConfig config{};
+  config.recording = 1;
+  config.idle = 1;
+  ASSERT_TRUE(show_open(config));
   ASSERT_TRUE(sound_live_card_recording());
-  clock_start();
-  stop_requested = 0;
   ASSERT_EQ(recorder_open(avi.c_str(), 0), 0);
   uint32_t over = 0;
-  static uint8_t frame[64000], palette[768];
-  int16_t audio[315];
   for (int n = 0; n < 420; n++) {
-    sound_render(audio, 315);
-    recorder_capture_frame(frame, palette, audio);
+    ShowPass out;
+    show_pass_around([](void*) {}, nullptr, &out);  // a pass in which nothing is drawn
+    recorder_capture_frame(out.frame, out.palette, out.audio);
     if (sound_queued_frames() > 1102 + 64) over++;  // allow for the card's fetch granularity
   }
   EXPECT_EQ(over, 0u);
@@ -367,9 +364,7 @@ TEST(SessionWithCard, PacingKeepsTheEchoQueueNear1102) {
   EXPECT_EQ(recorder_frame_count(), 420u);
   recorder_close();
   EXPECT_EQ(recorder_status(), 0);
-  clock_stop();
-  sound_shutdown();
-  free_back_buffer();
+  show_close();
   machine_shutdown();
   host_audio_close();
   unsetenv("DEMO_AUDIO");

@@ -9,7 +9,7 @@
 #include "recorder/deflate.h"
 #include "recorder/zmbv.h"
 #include "tests/recorder/recorder_test_util.h"
-#include "tests/support/temp_files.h"
+#include "support/temp_files.h"
 
 using namespace rectest;
 

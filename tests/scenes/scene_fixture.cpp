@@ -11,9 +11,8 @@
 #include "audio/voice.h"
 #include "core/clock.h"
 #include "scenes/scene_services.h"
-#include "show/sequencer.h"
 #include "show/show_headless.h"
-#include "tests/support/temp_files.h"
+#include "support/temp_files.h"
 
 #if defined(__has_feature)
 #if __has_feature(address_sanitizer)
@@ -42,8 +41,9 @@ ShowPass last;             // what the last pass produced
 void observe(const SoundEvent& e) {
   if (log.size() >= LOG_CAPACITY) return;  // never allocate while a scene runs
   SoundRecord r{};
-  r.scene = int(current_scene) + 1;
-  r.elapsed = ticks_between(scene_start_tick, clock_now());
+  const SceneSequencer& q = show_state.sequencer;
+  r.scene = int(q.current_scene) + 1;
+  r.elapsed = ticks_between(q.scene_start_tick, clock_now());
   r.call = e.call;
   r.id = e.id;
   r.flags = e.flags;
@@ -93,7 +93,9 @@ void SceneTest::TearDown() {
 
 void SceneTest::boot_with_data(const std::string& dir) {
   ASSERT_TRUE(show_headless_open(dir.c_str(), show_headless_config())) << "the show did not start";
-  last = ShowPass{show_state.grab.frame, show_state.grab.shown_palette, nullptr, 0, 0, 0};
+  last = ShowPass{};
+  last.frame = show_state.grab.frame;
+  last.palette = show_state.grab.shown_palette;
 }
 
 std::string SceneTest::empty_data_dir() {
@@ -109,22 +111,26 @@ void SceneTest::start_scene(int number) { show_select_scene(number - 1); }
 
 void SceneTest::start_show() { show_select_scene(0); }
 
-int SceneTest::scene() const { return int(current_scene) + 1; }
+int SceneTest::scene() const { return int(show_state.sequencer.current_scene) + 1; }
 
-uint32_t SceneTest::elapsed() const { return ticks_between(scene_start_tick, clock_now()); }
+uint32_t SceneTest::elapsed() const {
+  return ticks_between(show_state.sequencer.scene_start_tick, clock_now());
+}
+
+int SceneTest::begun(int number) const { return show_state.sequencer.drivers[number - 1].started; }
 
 int SceneTest::pass() { return show_pass(&last); }
 
 void SceneTest::run_to(uint32_t e) {
-  int s = current_scene;
-  while (current_scene == s && elapsed() <= e && pass()) {}
+  int s = scene();
+  while (scene() == s && elapsed() <= e && pass()) {}
 }
 
 void SceneTest::run_through_end() {
-  int s = current_scene;
+  int s = scene();
   do {
     if (!pass()) break;
-  } while (scene_driver_states[s].started);
+  } while (begun(s));
 }
 
 void SceneTest::stall(uint32_t ticks) {
@@ -161,7 +167,6 @@ int SceneTest::count_range(int lo, int hi, int x0, int y0, int x1, int y1) const
     for (int x = x0; x <= x1; x++) n += at(x, y) >= lo && at(x, y) <= hi;
   return n;
 }
-
 
 std::vector<int16_t> SceneTest::voices_continuation(uint32_t n) const {
   std::vector<int16_t> out(n, 0);

@@ -20,7 +20,7 @@ namespace scenetest {
 
 // One call on the sample interface.
 struct SoundRecord {
-  int scene;         // 1..13, the scene current when the call was made
+  int scene;         // the scene current when the call was made, 1 for the first
   uint32_t elapsed;  // its elapsed ticks then (0 during the begin step)
   SoundCall call;
   SampleId id;
@@ -56,11 +56,14 @@ class SceneTest : public ::testing::Test {
   // An empty folder of this test's own, for boot_with_data.
   std::string empty_data_dir();
 
-  void start_scene(int number);  // 1..13, its drivers idle, as if the sequence had reached it
-  void start_show();             // the first scene, as the program starts the show
-  int scene() const;             // the current scene, 1..13
-  uint32_t elapsed() const;      // elapsed ticks of the current scene at the next pass
-  int pass();                    // one pass of the show; 0 once the show is over
+  // 1 for the first scene of the show's order: every driver idle, as if the sequence had
+  // reached it.
+  void start_scene(int number);
+  void start_show();            // the first scene, as the program starts the show
+  int scene() const;            // the current scene, 1 for the first of the show's order
+  uint32_t elapsed() const;     // elapsed ticks of the current scene at the next pass
+  int begun(int number) const;  // the scene's driver is between its begin and its end step
+  int pass();                   // one pass of the show; 0 once the show is over
   // Passes of the current scene up to and including the one at elapsed e; stops early when the
   // scene ends.
   void run_to(uint32_t e);
@@ -72,7 +75,7 @@ class SceneTest : public ::testing::Test {
   // The frame the last pass recorded, and its palette as shown.
   const uint8_t* frame() const;
   const uint8_t* palette() const;
-  int presented() const;         // the last pass presented a frame
+  int presented() const;  // the last pass presented a frame
   uint8_t at(int x, int y) const;
   Rgb shown(int x, int y) const;  // the colour of pixel (x, y)
   Rgb entry(int index) const;     // the colour of a palette entry as shown

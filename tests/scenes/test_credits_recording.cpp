@@ -1,13 +1,10 @@
 // The whole sequence recorded headless with /REC /FAST: the report lines, and the credits'
-// frames as ffmpeg decodes them from the file, compared with the same frames drawn directly.
-#include "scenes/scene13.h"
-
-#include "core/clock.h"
-#include "core/present.h"
-#include "show/sequencer.h"
-#include "gfx/palette.h"
-#include "platform/machine.h"
-#include "tests/support/temp_files.h"
+// frames as ffmpeg decodes them from the file, compared with the same passes of the show run
+// from the credits on (the show's pass on the simulated PC, as a recording runs it).
+#include "platform/vga.h"
+#include "show/show_headless.h"
+#include "show/show_main.h"
+#include "support/temp_files.h"
 
 #include <gtest/gtest.h>
 
@@ -19,21 +16,13 @@
 
 namespace {
 
-// The tick at which the credits begin: each scene takes its duration plus the pass that
-// begins it.
-uint32_t credits_first_tick() {
-  uint32_t tick = 0;
-  for (int i = 0; i < SCENE_COUNT - 1; i++) tick += scene_timing_of(i).duration + 1;
-  return tick;
-}
-
 std::vector<uint8_t> bgr0_of(const uint8_t* frame, const uint8_t* palette) {
   std::vector<uint8_t> out(64000 * 4);
   for (int i = 0; i < 64000; i++) {
     const uint8_t* c = palette + frame[i] * 3;
-    out[i * 4 + 0] = uint8_t((c[2] << 2) | (c[2] >> 4));
-    out[i * 4 + 1] = uint8_t((c[1] << 2) | (c[1] >> 4));
-    out[i * 4 + 2] = uint8_t((c[0] << 2) | (c[0] >> 4));
+    out[i * 4 + 0] = vga_dac_to_8bit(c[2]);
+    out[i * 4 + 1] = vga_dac_to_8bit(c[1]);
+    out[i * 4 + 2] = vga_dac_to_8bit(c[0]);
     out[i * 4 + 3] = 0;
   }
   return out;
@@ -50,14 +39,16 @@ TEST(CreditsRecording, WholeSequenceEndsAfterTheCreditsAndDecodesExactly) {
   int status = std::system(command.c_str());
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);
+  char frames[64];
+  format_frame_report(show_passes_from(0), frames, sizeof frames);
   EXPECT_EQ(read_text(dir + "/credits_report.txt"),
-            "Enregistrement credits.avi : termine\n24975 images, 356,78 s\n");
+            std::string("Enregistrement credits.avi : termine\n") + frames);
 
   // Frames of each page, its fades and the very last frame (even elapsed values: the scene
   // draws every second tick).
+  const int credits = SCENE_COUNT - 1;
   const uint32_t elapsed[] = {10, 100, 312, 400, 700, 964};
-  const uint32_t first = credits_first_tick();
-  ASSERT_EQ(first, 24008u);
+  const uint32_t first = show_scene_first_pass(credits);
   std::string select;
   for (uint32_t e : elapsed)
     select += (select.empty() ? "" : "+") + std::string("eq(n\\,") + std::to_string(first + e) + ")";
@@ -74,18 +65,20 @@ TEST(CreditsRecording, WholeSequenceEndsAfterTheCreditsAndDecodesExactly) {
   EXPECT_EQ(read_text(dir + "/credits_ffmpeg.txt"), "") << "ffmpeg warned";
   ASSERT_EQ(decoded.size(), std::size(elapsed) * 64000u * 4u);
 
-  MachineConfig config{};
-  config.simulated = true;
-  machine_init(config);
-  alloc_back_buffer();
-  clock_start();
-  scene13_begin();
-  for (size_t k = 0; k < std::size(elapsed); k++) {
-    scene13_frame(elapsed[k], 1, 0);
-    std::vector<uint8_t> expected = bgr0_of(back_buffer, palette_current());
+  ShowConfig config = show_headless_config();
+  config.first_scene = credits;
+  ASSERT_TRUE(show_headless_open(DEMO_BUILD_DIR, config));
+  ShowPass pass;
+  size_t k = 0;
+  while (k < std::size(elapsed) && show_pass(&pass)) {
+    if (pass.scene != credits || pass.elapsed != elapsed[k]) continue;
+    EXPECT_TRUE(pass.presented) << "elapsed " << elapsed[k];
+    std::vector<uint8_t> expected = bgr0_of(pass.frame, pass.palette);
     int differing = 0;
     for (size_t i = 0; i < expected.size(); i++) differing += expected[i] != decoded[k * expected.size() + i];
     EXPECT_EQ(differing, 0) << "frame at elapsed " << elapsed[k];
+    k++;
   }
-  scene13_end();
+  show_headless_close();
+  EXPECT_EQ(k, std::size(elapsed)) << "the show ended before the credits' last frame";
 }

@@ -5,6 +5,8 @@
 #include <array>
 #include <cstring>
 #include <set>
+#include <string>
+#include <vector>
 
 #include "tests/scenes/scene_fixture.h"
 
@@ -29,6 +31,24 @@ TEST(BuildDate, Table) {
   }
   build_date_text();
   EXPECT_EQ(std::strlen(credits.build_date), 18u);
+}
+
+// A date given to the credits shows from their next begin step on, in the frame; none gives
+// back the build's own.
+TEST_F(Credits, GivenDateShowsAndNoneGivesTheBuildsBack) {
+  build_date_text();
+  const std::string builds = credits.build_date;
+  credits_set_date("Feb  3 2001", "04:05:06");
+  start_scene(13);
+  run_to(700);  // the last page: the date alone
+  EXPECT_STREQ(credits.build_date, "03/02/2001 - 04:05");
+  const std::vector<uint8_t> given(frame(), frame() + 64000);
+  credits_set_date(nullptr, nullptr);
+  start_scene(13);
+  run_to(700);
+  EXPECT_EQ(credits.build_date, builds);
+  EXPECT_EQ(std::vector<uint8_t>(frame(), frame() + 64000) == given, builds == "03/02/2001 - 04:05")
+      << "the frame shows the date the credits were given";
 }
 
 TEST(CreditsPalette, RainbowAndWhite) {

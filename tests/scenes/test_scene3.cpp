@@ -15,6 +15,7 @@
 #include "gfx/draw.h"
 #include "gfx/font.h"
 #include "gfx/text.h"
+#include "show/scene_order.h"
 #include "tests/scenes/scene_fixture.h"
 
 namespace {
@@ -388,7 +389,7 @@ TEST_F(SolarMap, FifthLineCameraSnapsOntoTheCometThenKeepsItInView) {
   EXPECT_EQ(y, 100);
   EXPECT_EQ(at(160 + 9, 100 + 5), 32) << "its distance label at the centre";
   int worst_x = 0, worst_y = 0;
-  while (scene() == 3 && elapsed() < 2356) {
+  while (scene() == 3 && elapsed() < scene3_definition.timing.duration) {
     const uint32_t e = elapsed();
     pass();
     if (e % 2) continue;

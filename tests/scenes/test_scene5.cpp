@@ -14,6 +14,7 @@
 #include "scenes/scene_services.h"
 #include "engine/numeric.h"
 #include "platform/pc.h"
+#include "show/scene_order.h"
 #include "tests/scenes/scene_fixture.h"
 
 using SunScene = scenetest::SceneTest;
@@ -74,7 +75,7 @@ TEST(SunSymbols, BurstStartsStaggeredAndFliesOutDimming) {
 TEST(SunShimmer, NeverReachesTheBrighterPalette) {
   build_sine_table_256();
   float top = 0, bottom = 1;
-  for (uint32_t e = 0; e < 2108; e++) {
+  for (uint32_t e = 0; e < scene5_definition.timing.duration; e++) {
     top = std::max(top, scene5_shimmer(e));
     bottom = std::min(bottom, scene5_shimmer(e));
   }

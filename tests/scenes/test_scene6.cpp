@@ -301,7 +301,7 @@ TEST_F(Atom, WithoutItsDataTheAtomStillForms) {
   EXPECT_EQ(glyph, 0) << "no letter without the glyph sheet";
   EXPECT_GT(count(17) + count(21), 100) << "the nucleus";
   run_through_end();
-  EXPECT_FALSE(scene_driver_states[5].started) << "the scene played to its end";
+  EXPECT_FALSE(begun(6)) << "the scene played to its end";
   for (const char* f : {"audios\\gronde.wav", "audios\\cristal.wav", "audios\\souffle.wav"}) {
     auto loads = sounds_of(f, SOUND_CALL_LOAD);
     ASSERT_EQ(loads.size(), 1u) << f;

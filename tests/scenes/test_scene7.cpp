@@ -13,6 +13,7 @@
 #include "show/sequencer.h"
 #include "engine/numeric.h"
 #include "gfx/draw.h"
+#include "show/scene_order.h"
 #include "tests/scenes/scene_fixture.h"
 
 using Rain = scenetest::SceneTest;
@@ -182,7 +183,7 @@ TEST_F(Rain, SoundsOfBothHalves) {
   auto cracks = sounds_of("audios\\craque.wav", SOUND_CALL_PLAY);
   std::vector<uint32_t> expected;
   uint32_t previous = 0;
-  for (uint32_t e = CUT + 1; e < 2086; e += 2) {
+  for (uint32_t e = CUT + 1; e < scene7_definition.timing.duration; e += 2) {
     if (e - previous > 85 && (hash32(e / 2, 196) & 15) == 0) {
       expected.push_back(e);
       previous = e;
@@ -209,7 +210,7 @@ TEST_F(Rain, TheEndStepLetsTheCrackDieAway) {
   const std::vector<int16_t> own = voices_continuation(315);
   ASSERT_GT(std::abs(int(own[0])), 300) << "a loud moment of the crack";
   pass();
-  ASSERT_EQ(scene_driver_states[6].started, 0) << "the end step ran";
+  ASSERT_EQ(begun(7), 0) << "the end step ran";
   const int16_t* out = sound();
   int previous = last, own_previous = last;
   for (uint32_t k = 0; k < FADE; k++) {
@@ -335,7 +336,7 @@ TEST_F(Rain, WithoutItsDataItStillRainsAndCracks) {
   run_to(1300);
   EXPECT_EQ(count_range(64, 81), 64000) << "the ground is drawn, not loaded";
   run_through_end();
-  EXPECT_FALSE(scene_driver_states[6].started) << "the scene played to its end";
+  EXPECT_FALSE(begun(7)) << "the scene played to its end";
   for (const char* f : {"audios\\vent.wav", "audios\\goutte.wav", "audios\\craque.wav"}) {
     auto loads = sounds_of(f, SOUND_CALL_LOAD);
     ASSERT_EQ(loads.size(), 1u) << f;

@@ -65,18 +65,20 @@ TEST(VoyagePosition, AcceleratesThenCrossesTheMapSteadily) {
     int32_t x;
   };
   const Case cases[] = {
-      {0, 150},     {2217, 2500}, {5000, 2500}, {2216, 2497}, {332, 338},  // c = 149, the last quadratic step
-      {333, 340},                                                          // c = 150, the first linear one
-      {1108, 1227},                                                        // c = 499
+      {0, 150},     {SCENE9_DURATION, 2500}, {5000, 2500}, {SCENE9_DURATION - 1, 2497},
+      {332, 338},    // c = 149, the last quadratic step
+      {333, 340},    // c = 150, the first linear one
+      {1108, 1227},  // c = 499
   };
   for (const Case& c : cases) EXPECT_EQ(voyage_position(c.t, SCENE9_DURATION), c.x) << c.t;
   // Never backwards and never a jump (at most about 1.06 pixels a tick, rounding aside); after the
   // first 15 % about 1.06 pixels a tick.
-  for (uint32_t t = 1; t <= 2217; t++) {
-    ASSERT_GE(voyage_position(t, 2217), voyage_position(t - 1, 2217)) << t;
-    ASSERT_LE(voyage_position(t, 2217) - voyage_position(t - 1, 2217), 3) << t;
+  const uint32_t d = SCENE9_DURATION;
+  for (uint32_t t = 1; t <= d; t++) {
+    ASSERT_GE(voyage_position(t, d), voyage_position(t - 1, d)) << t;
+    ASSERT_LE(voyage_position(t, d) - voyage_position(t - 1, d), 3) << t;
   }
-  EXPECT_NEAR((voyage_position(2000, 2217) - voyage_position(1000, 2217)) / 1000.0, 2350.0 / 925 / 2.217,
+  EXPECT_NEAR((voyage_position(2000, d) - voyage_position(1000, d)) / 1000.0, 2350.0 / 925 / (d / 1000.0),
               0.01);
 }
 
@@ -90,8 +92,8 @@ TEST(VoyageDistance, MarkersStandAtTheirDistanceUnderTheProbesMiddle) {
   EXPECT_EQ(voyage_distance(150), 0) << "never negative";
   EXPECT_EQ(voyage_distance(2497), 1285);
   // 94 UA, the termination shock, is reached at tick 1674.
-  EXPECT_LT(voyage_distance(voyage_position(1673, 2217)), 940);
-  EXPECT_GE(voyage_distance(voyage_position(1674, 2217)), 940);
+  EXPECT_LT(voyage_distance(voyage_position(1673, SCENE9_DURATION)), 940);
+  EXPECT_GE(voyage_distance(voyage_position(1674, SCENE9_DURATION)), 940);
 }
 
 TEST(VoyageStatus, DistanceAndRadioDelay) {
@@ -213,7 +215,7 @@ TEST_F(VoyageMap, StatusBarCountsDistanceAndDelay) {
   EXPECT_TRUE(bar_reads(frame(), "DIST  94,0 UA   SIGNAL 13H01MIN"));
   run_to(2216);  // the last frame
   EXPECT_TRUE(bar_reads(frame(), "DIST 128,5 UA   SIGNAL 17H48MIN"));
-  EXPECT_EQ(voyage_position(2216, 2217), 2497);
+  EXPECT_EQ(voyage_position(SCENE9_DURATION - 1, SCENE9_DURATION), 2497);
 }
 
 TEST_F(VoyageMap, PanelDimsTheMapAndTypesTheFirstTwoLines) {
@@ -296,11 +298,11 @@ TEST_F(VoyageMap, ImpactOnceWhenFramesJumpPastTheShock) {
 TEST_F(VoyageMap, CameraFollowsTheProbeToTheMapsEnd) {
   start_scene(9);
   int worst_x = 0, worst_y = 0;
-  while (scene() == 9 && elapsed() < 2217) {
+  while (scene() == 9 && elapsed() < SCENE9_DURATION) {
     const uint32_t e = elapsed();
     pass();
     if (e == 0 || e % 2) continue;
-    const int32_t x = voyage_position(e, 2217);
+    const int32_t x = voyage_position(e, SCENE9_DURATION);
     const int32_t y = 104 + sin1024(int32_t(4 * e)) / 50;
     int32_t sx, sy;
     camera_project(&scene9.camera, 256, x, y, &sx, &sy);

@@ -17,8 +17,8 @@
 #include "gfx/font.h"
 #include "gfx/palette.h"
 #include "platform/machine.h"
-#include "tests/support/temp_files.h"
-#include "tests/support/wav_file.h"
+#include "support/temp_files.h"
+#include "support/wav_file.h"
 
 namespace {
 

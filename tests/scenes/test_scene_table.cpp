@@ -22,42 +22,45 @@
 
 namespace {
 
-struct SceneRow {
+// The scenes whose picture follows its own history (a smoothed camera, colours turned one step
+// per frame), so that a frame drawn after the clock jumped (frames dropped) differs from the one
+// a full run draws, each with the reason. Every other scene of the show's order must draw the
+// same frame after a stall.
+struct HistoryScene {
   int scene;
-  // A frame drawn after the clock jumped (frames dropped) equals the one drawn in a full run.
-  // Scenes whose picture follows its own history (a smoothed camera, colours turned one step per
-  // frame) say no and why.
-  bool stall_free;
+  const char* why;
 };
 
-const SceneRow rows[] = {
-    {1, true},
-    // The glows follow the breath sample's own play position, which a stalled clock does not move.
-    {2, false},
-    // Its camera chases the fifth comet smoothly from the fifth line on.
-    {3, false},
-    {4, true},
-    // Its two colour bands turn one step every other drawn frame: their place is the frames' count.
-    {5, false},
-    // Its plasma entries turn one step per drawn frame.
-    {6, false},
-    {7, true},
-    {8, true},
-    // Its camera chases the probe smoothly, frame by frame.
-    {9, false},
-    // Its "AUTRES" colour (entry 36) keeps the value the label's fade last gave it after caption
-    // line 1, so a run that skipped that line shows the unused entry brighter.
-    {10, false},
-    {11, true},
-    // The impact's flash and shaken zoom count from the frame the impact was drawn on; a run that
-    // skips the probes' flight has no impact at all.
-    {12, false},
-    {13, true},
+const HistoryScene scenes_with_history[] = {
+    {2, "the glows follow the breath sample's own play position, which a stalled clock does not move"},
+    {3, "its camera chases the fifth comet smoothly from the fifth line on"},
+    {5, "its two colour bands turn one step every other drawn frame: their place is the frames' count"},
+    {6, "its plasma entries turn one step per drawn frame"},
+    {9, "its camera chases the probe smoothly, frame by frame"},
+    {10,
+     "its \"AUTRES\" colour (entry 36) keeps the value the label's fade last gave it after caption "
+     "line 1, so a run that skipped that line shows the unused entry brighter"},
+    {12,
+     "the impact's flash and shaken zoom count from the frame the impact was drawn on; a run that "
+     "skips the probes' flight has no impact at all"},
 };
+
+const char* history_of(int scene) {
+  for (const HistoryScene& h : scenes_with_history)
+    if (h.scene == scene) return h.why;
+  return nullptr;
+}
+
+// Every scene of the show's order, by number.
+std::vector<int> every_scene() {
+  std::vector<int> out;
+  for (int n = 1; n <= SCENE_COUNT; n++) out.push_back(n);
+  return out;
+}
 
 // A few elapsed ticks on which the scene draws, spread over its run and its fade-out.
 std::vector<uint32_t> marks(int scene) {
-  const SceneTiming& t = scene_timing_of(scene - 1);
+  const SceneTiming& t = scene_order[scene - 1]->timing;
   std::vector<uint32_t> out;
   for (uint32_t m : {t.duration / 4, t.duration / 2, 3 * t.duration / 4, t.duration - 3})
     out.push_back(m / t.step * t.step);
@@ -87,7 +90,7 @@ bool interface_colours_intact(const uint8_t* palette) {
   return false;
 }
 
-class EveryScene : public scenetest::SceneTest, public ::testing::WithParamInterface<SceneRow> {
+class EveryScene : public scenetest::SceneTest, public ::testing::WithParamInterface<int> {
  protected:
   Picture picture() const {
     return {std::vector<uint8_t>(frame(), frame() + SCREEN_BYTES),
@@ -98,7 +101,7 @@ class EveryScene : public scenetest::SceneTest, public ::testing::WithParamInter
 }  // namespace
 
 TEST_P(EveryScene, EndsCleanAndSavesItsSnapshot) {
-  const int n = GetParam().scene;
+  const int n = GetParam();
   // The services that live across scenes exist already, as they do after the show's first scene,
   // and the scene's slot holds a picture the scene must overwrite.
   scene_begin_common(1);
@@ -122,7 +125,7 @@ TEST_P(EveryScene, EndsCleanAndSavesItsSnapshot) {
     bool untouched = std::memcmp(palette() + PALETTE_UI_FIRST * 3, before + PALETTE_UI_FIRST * 3,
                                  PALETTE_UI_COUNT * 3) == 0;
     if (!untouched && !interface_colours_intact(palette()) && bad_palettes++ == 0) first_bad = int(e);
-  } while (scene_driver_states[n - 1].started);
+  } while (begun(n));
   const size_t heap_after = scenetest::heap_in_use();  // before any failure report allocates
   const int voices = sound_active_voices();
   EXPECT_EQ(bad_palettes, 0) << "the interface colours changed, first at elapsed " << first_bad;
@@ -149,7 +152,7 @@ TEST_P(EveryScene, EndsCleanAndSavesItsSnapshot) {
 }
 
 TEST_P(EveryScene, FramesFollowElapsedTimeOnly) {
-  const int n = GetParam().scene;
+  const int n = GetParam();
   const std::vector<uint32_t> at = marks(n);
   std::vector<Picture> first;
   start_scene(n);
@@ -164,7 +167,10 @@ TEST_P(EveryScene, FramesFollowElapsedTimeOnly) {
     EXPECT_TRUE(picture() == first[i]) << "second visit differs at elapsed " << at[i];
   }
 
-  if (!GetParam().stall_free) return;
+  if (const char* why = history_of(n)) {
+    SUCCEED() << "no stall check: " << why;
+    return;
+  }
   for (size_t i = 0; i < at.size(); i++) {
     start_scene(n);
     pass();  // the begin step
@@ -174,9 +180,9 @@ TEST_P(EveryScene, FramesFollowElapsedTimeOnly) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Scenes, EveryScene, ::testing::ValuesIn(rows),
-                         [](const ::testing::TestParamInfo<SceneRow>& info) {
-                           return "Scene" + std::to_string(info.param.scene);
+INSTANTIATE_TEST_SUITE_P(Scenes, EveryScene, ::testing::ValuesIn(every_scene()),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                           return "Scene" + std::to_string(info.param);
                          });
 
 namespace {
@@ -296,8 +302,8 @@ TEST_P(SceneSounds, CallsFallOnTheirTicks) {
   do {
     end_step = elapsed();
     if (!pass()) break;
-  } while (scene_driver_states[n - 1].started);
-  ASSERT_FALSE(scene_driver_states[n - 1].started) << "the scene did not end";
+  } while (begun(n));
+  ASSERT_FALSE(begun(n)) << "the scene did not end";
 
   for (const Cue& c : cues) {
     if (c.scene != n) continue;

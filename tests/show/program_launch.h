@@ -24,7 +24,7 @@
 #include <thread>
 #include <vector>
 
-#include "tests/support/temp_files.h"
+#include "support/temp_files.h"
 
 namespace program_launch {
 

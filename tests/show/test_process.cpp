@@ -9,7 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "tests/support/temp_files.h"
+#include "support/temp_files.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 
 #include <vector>
 
-#include "tests/support/temp_files.h"
+#include "support/temp_files.h"
 
 struct Run {
   const char* environment;  // what the host offers the show

@@ -25,7 +25,7 @@
 #include <vector>
 
 #include "tests/show/program_launch.h"
-#include "tests/support/temp_files.h"
+#include "support/temp_files.h"
 
 using namespace program_launch;
 

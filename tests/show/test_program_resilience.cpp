@@ -11,8 +11,10 @@
 #include <filesystem>
 #include <set>
 
+#include "show/show.h"
+#include "show/show_main.h"
+#include "support/temp_files.h"
 #include "tests/show/program_launch.h"
-#include "tests/support/temp_files.h"
 
 using namespace program_launch;
 namespace fs = std::filesystem;
@@ -108,7 +110,9 @@ TEST(ProgramResilience, FifoInPlaceOfEveryDataFileStillGivesTheWholeShow) {
   Outcome r = launch(l, "fifo_data_run");
   ASSERT_TRUE(r.exited) << describe(r);
   EXPECT_EQ(r.code, 0) << describe(r);
-  EXPECT_EQ(r.out, "Enregistrement show.avi : termine\n24975 images, 356,78 s\n");
+  char frames[64];
+  format_frame_report(show_passes_from(0), frames, sizeof frames);
+  EXPECT_EQ(r.out, std::string("Enregistrement show.avi : termine\n") + frames);
   // One line for each file the show asked for; every file is asked for by some scene.
   std::set<std::string> told;
   std::istringstream lines(r.err);
@@ -125,7 +129,7 @@ TEST(ProgramResilience, FifoInPlaceOfEveryDataFileStillGivesTheWholeShow) {
     EXPECT_EQ(m[2].str(), dir + "/" + host);
   }
   EXPECT_EQ(told, dos_names);
-  expect_finished(read_bytes(test_temp_path("fifo_data_run/show.avi")), 24975, "whole show");
+  expect_finished(read_bytes(test_temp_path("fifo_data_run/show.avi")), show_passes_from(0), "whole show");
 }
 
 // A stop request while the show's thread waits in a system call that never returns (here the

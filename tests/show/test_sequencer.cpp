@@ -2,10 +2,14 @@
 #include "core/clock.h"
 #include "core/present.h"
 #include "show/sequencer.h"
-#include "show/show.h"
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <cstdio>
 #include <vector>
 
 namespace {
@@ -23,7 +27,7 @@ void test_frame(uint32_t elapsed, uint32_t phase, uint32_t permille) {
   calls.push_back({'f', elapsed, phase, permille});
 }
 void test_end() { calls.push_back({'e', 0, 0, 0}); }
-void count_finished(int) { finished_count++; }
+void count_finished(SceneSequencer&, int) { finished_count++; }
 
 const SceneSteps steps = {test_begin, test_frame, test_end};
 
@@ -33,17 +37,16 @@ class DriverStep : public ::testing::Test {
     calls.clear();
     finished_count = 0;
     clock_freeze(1);
-    scene_set_end_callback(count_finished);
+    sequencer = SceneSequencer{};
+    sequencer.end_callback = count_finished;
   }
-  void TearDown() override {
-    clock_freeze(0);
-    scene_set_end_callback(nullptr);
-  }
+  void TearDown() override { clock_freeze(0); }
   // Runs one pass at the current frozen tick, then moves the clock on by `ticks`.
   void pass(const SceneTiming& t, SceneDriverState& s, uint32_t ticks = 1) {
-    scene_driver_step(t, s, steps);
+    scene_driver_step(sequencer, t, steps, s);
     for (uint32_t i = 0; i < ticks; i++) clock_step();
   }
+  SceneSequencer sequencer;
 };
 
 }  // namespace
@@ -64,6 +67,20 @@ TEST_F(DriverStep, BeginAndEndPassesDrawNothing) {
     EXPECT_EQ(calls[i].kind, 'f');
     EXPECT_EQ(calls[i].elapsed, i);  // the begin pass's own tick never draws
   }
+  EXPECT_EQ(sequencer.elapsed, 10u) << "the end pass saw the whole duration";
+}
+
+// What the sequencer tells of each pass: the elapsed ticks its driver step saw, 0 on the pass
+// that begins the scene, also on passes that draw nothing.
+TEST_F(DriverStep, ElapsedIsWhatTheStepSaw) {
+  const SceneTiming t = {9, 0, 0, 2};
+  SceneDriverState s = {};
+  sequencer.elapsed = 77;
+  for (uint32_t expected = 0; expected <= 9; expected++) {
+    pass(t, s);
+    EXPECT_EQ(sequencer.elapsed, expected);
+  }
+  EXPECT_EQ(s.started, 0);
 }
 
 TEST_F(DriverStep, StepTwoDrawsEverySecondTick) {
@@ -110,63 +127,86 @@ TEST(ScenePhase, Boundaries) {
   };
   for (const Case& c : cases) {
     uint32_t phase, permille;
-    scene_phase(scene_timing_of(c.scene - 1), c.elapsed, &phase, &permille);
+    scene_phase(scene_order[c.scene - 1]->timing, c.elapsed, &phase, &permille);
     EXPECT_EQ(phase, c.phase) << "scene " << c.scene << " elapsed " << c.elapsed;
     EXPECT_EQ(permille, c.permille) << "scene " << c.scene << " elapsed " << c.elapsed;
   }
 }
 
-TEST(SceneTiming, DurationsAddUp) {
-  uint32_t total = 0;
-  for (int i = 0; i < SCENE_COUNT; i++) total += scene_timing_of(i).duration;
-  EXPECT_EQ(total, 24962u);
+// The figures the README gives of the show's length are the definitions' (the sum of the
+// durations, and the passes of a recording, each scene taking one more pass than its duration).
+TEST(SceneTiming, ReadmeFiguresAreTheDefinitions) {
+  std::ifstream in(DEMO_SOURCE_DIR "/README.md");
+  ASSERT_TRUE(in) << "no README";
+  std::stringstream text;
+  text << in.rdbuf();
+  const std::string readme = text.str();
+  uint32_t ticks = 0, passes = 0;
+  for (int i = 0; i < SCENE_COUNT; i++) {
+    ticks += scene_order[i]->timing.duration;
+    passes += scene_order[i]->timing.duration + 1;
+  }
+  const uint32_t last = scene_order[SCENE_COUNT - 1]->timing.duration + 1;
+  char seconds[16];
+  std::snprintf(seconds, sizeof seconds, "%.1f", ticks / 70.0);
+  struct Figure {
+    const char* pattern;  // its first group is the figure
+    std::string expected;
+  };
+  const Figure figures[] = {
+      {R"(plays the \w+ scenes \((\d+) ticks)", std::to_string(ticks)},
+      {R"(\d+ ticks, about ([\d.]+) s at 70 Hz)", seconds},
+      {R"(the (\d+) frames of one show)", std::to_string(passes)},
+      {R"(Enregistrement : 1234 / (\d+) images)", std::to_string(passes)},
+      {R"(holds the credits' (\d+) frames)", std::to_string(last)},
+      {R"(its start \(0 to (\d+);)", std::to_string(passes - 1)},
+  };
+  for (const Figure& f : figures) {
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(readme, m, std::regex(f.pattern)))
+        << "the README no longer says " << f.pattern;
+    EXPECT_EQ(m[1].str(), f.expected) << f.pattern;
+  }
 }
 
 TEST(AdvanceScene, LoopsLiveAndEndsARecordingWithoutTime) {
   clock_freeze(1);
-  struct Case {
-    int recording, time_limit_set, quits;
-  };
-  const Case cases[] = {{0, 0, 0}, {1, 1, 0}, {1, 0, 1}};
-  for (const Case& c : cases) {
-    show_state.recording = c.recording;
-    show_state.time_limit_set = c.time_limit_set;
-    show_state.quit_requested = 0;
-    scene_pos = 3;
-    advance_scene(3);
-    EXPECT_EQ(scene_pos, 4);
-    EXPECT_EQ(current_scene, 4);
-    scene_pos = 12;
-    current_scene = 12;
-    advance_scene(12);
-    EXPECT_EQ(show_state.quit_requested, c.quits);
-    EXPECT_EQ(scene_pos, c.quits ? 12 : 0);
-    EXPECT_EQ(current_scene, c.quits ? 12 : 0);
+  for (int starts_over : {1, 0}) {
+    SceneSequencer q{};
+    q.starts_over = starts_over;
+    scene_select(q, 3);
+    advance_scene(q, 3);
+    EXPECT_EQ(q.current_scene, 4);
+    EXPECT_EQ(q.ended, 0);
+    scene_select(q, SCENE_COUNT - 1);
+    clock_step();
+    advance_scene(q, SCENE_COUNT - 1);
+    EXPECT_EQ(q.ended, !starts_over);
+    EXPECT_EQ(q.current_scene, starts_over ? 0 : SCENE_COUNT - 1);
+    EXPECT_EQ(q.scene_start_tick, clock_now() - (starts_over ? 0 : 1)) << "the next scene is selected now";
   }
-  show_state = ShowState{};
   clock_freeze(0);
 }
 
-// No driver runs for an index outside 0..12 (taken as unsigned, so -1 is 255): no scene
+// No driver runs for an index outside the order (taken as unsigned, so -1 is 255): no scene
 // begins, nothing is presented, the sequencer's words stay as they were.
 TEST(SceneRun, IndexOutsideTheTableDoesNothing) {
   static int presents;
   presents = 0;
   set_present_hook([] { presents++; });
   clock_freeze(1);
-  scene_start_tick = 1234;
-  for (int index : {13, -1, 127, -128}) {
-    current_scene = int8_t(index);
-    scene_run();
-    EXPECT_EQ(current_scene, int8_t(index));
-    EXPECT_EQ(scene_start_tick, 1234u) << index;
-    for (int i = 0; i < SCENE_COUNT; i++)
-      EXPECT_EQ(scene_driver_states[i].started, 0) << index << " ran " << i;
+  SceneSequencer q{};
+  q.scene_start_tick = 1234;
+  for (int index : {SCENE_COUNT, -1, 127, -128}) {
+    q.current_scene = int8_t(index);
+    scene_run(q);
+    EXPECT_EQ(q.current_scene, int8_t(index));
+    EXPECT_EQ(q.scene_start_tick, 1234u) << index;
+    for (int i = 0; i < SCENE_COUNT; i++) EXPECT_EQ(q.drivers[i].started, 0) << index << " ran " << i;
   }
   EXPECT_EQ(presents, 0);
   set_present_hook(nullptr);
   clock_freeze(0);
-  current_scene = 0;
 }
 
 TEST(Ticks, BetweenAndMilliseconds) {

@@ -1,9 +1,5 @@
-# The tests' shared helpers: WAV files and the per-process scratch folder, a library that
-# demo_add_test links into every test program; and their own tests, with a probe program that
-# gives them fresh processes.
-add_library(demo_test_support STATIC ${CMAKE_CURRENT_LIST_DIR}/temp_files.cpp ${CMAKE_CURRENT_LIST_DIR}/wav_file.cpp)
-target_include_directories(demo_test_support PUBLIC ${CMAKE_SOURCE_DIR})
-
+# The tests of what the tests share (support/, the library demo_add_test links into every test
+# program), with a probe program that gives them fresh processes.
 add_executable(temp_files_probe ${CMAKE_CURRENT_LIST_DIR}/temp_files_probe.cpp)
 target_link_libraries(temp_files_probe PRIVATE demo_test_support)
 

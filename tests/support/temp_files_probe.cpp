@@ -2,7 +2,7 @@
 // file in its folder, prints the folder's path and ends normally, so the clean-up runs.
 #include <cstdio>
 
-#include "tests/support/temp_files.h"
+#include "support/temp_files.h"
 
 int main() {
   test_temp_file("probe.txt", {'o', 'k', '\n'});

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/temp_files.h"
-#include "tests/support/wav_file.h"
+#include "support/temp_files.h"
+#include "support/wav_file.h"
 
 namespace {
 

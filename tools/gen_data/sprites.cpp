@@ -385,18 +385,21 @@ void draw_moon(const Cell& c) {
 void sprites_render(Canvas& sheet, GenPalette& palette) {
   build_palette(palette);
   sheet = canvas_make(SHEET_WIDTH, SHEET_HEIGHT, 0);
-  auto cell = [&](int x, int y, int w, int h) { return Cell{&sheet, x, y, w, h}; };
-  draw_probe(cell(0, 0, 32, 32), false);
-  draw_probe(cell(32, 0, 32, 32), true);
-  draw_far_probe(cell(64, 0, 16, 32), false);
-  draw_far_probe(cell(80, 0, 16, 32), true);
+  auto cell = [&](int name) {
+    const SheetCell& c = SHEET_CELLS[name];
+    return Cell{&sheet, c.x, c.y, c.width, c.height};
+  };
+  draw_probe(cell(SHEET_PROBE_1), false);
+  draw_probe(cell(SHEET_PROBE_2), true);
+  draw_far_probe(cell(SHEET_FAR_PROBE_1), false);
+  draw_far_probe(cell(SHEET_FAR_PROBE_2), true);
   for (int n = 0; n < 4; ++n) {
-    draw_drop(cell(96 + 8 * n, 0, 8, 8), n);
-    draw_splash(cell(96 + 8 * n, 8, 8, 8), n);
-    draw_comet(cell(96 + 8 * n, 16, 8, 8), n);
+    draw_drop(cell(SHEET_DROP_1 + n), n);
+    draw_splash(cell(SHEET_SPLASH_1 + n), n);
+    draw_comet(cell(SHEET_COMET_1 + n), n);
   }
-  draw_earth(cell(128, 0, 32, 32));
-  draw_record(cell(160, 0, 32, 32));
-  draw_ringed_planet(cell(192, 0, 32, 32));
-  draw_moon(cell(224, 0, 32, 32));
+  draw_earth(cell(SHEET_EARTH));
+  draw_record(cell(SHEET_GOLDEN_RECORD));
+  draw_ringed_planet(cell(SHEET_RINGED_PLANET));
+  draw_moon(cell(SHEET_MOON));
 }

@@ -1,10 +1,10 @@
 // The WAV builder: a fmt chunk from the shape, a data chunk from the bytes, in the order and
 // with the extras the shape asks for, inside one RIFF chunk.
-#include "tests/support/wav_file.h"
+#include "support/wav_file.h"
 
 #include <algorithm>
 
-#include "tests/support/temp_files.h"
+#include "support/temp_files.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // RIFF/WAVE files for tests and benchmarks: the bytes of a file around given sample data, in a
 // chosen shape (PCM 8 or 16 bits, any channel count and rate, and the odd layouts a loader must
 // walk or refuse), kept in memory for tests that damage a header, or written to a path.
-// Leans on tests/support/temp_files for the writing.
+// Leans on support/temp_files for the writing.
 #pragma once
 
 #include <cstdint>

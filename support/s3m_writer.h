@@ -1,6 +1,6 @@
-// A compact S3M writer for tests: builds small Scream Tracker 3 modules in memory (header,
+// A compact S3M writer for tests and benchmarks: builds small Scream Tracker 3 modules in memory (header,
 // channel settings, orders, instruments with their sample data, packed patterns) and writes
-// them to temporary files (tests/support/temp_files), so each test can make the module that
+// them to temporary files (support/temp_files), so each test can make the module that
 // shows its case.
 #pragma once
 

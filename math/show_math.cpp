@@ -1,16 +1,16 @@
-// The show's elementary functions (audio/show_math.h): argument reduction by parts of a
+// The show's elementary functions (math/show_math.h): argument reduction by parts of a
 // constant split so that the products are exact, then a short polynomial, with the rounding
 // errors of the reduction carried as a second, small double (a "double-double") and added
 // back where they matter. Polynomials are the Taylor series, long enough that their
 // truncation is far below half an ulp on the reduced ranges.
-#include "audio/show_math.h"
+#include "math/show_math.h"
 
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 
 #if defined(__FAST_MATH__)
-#error "audio/show_math.cpp relies on exact IEEE arithmetic: build it without fast-math"
+#error "math/show_math.cpp relies on exact IEEE arithmetic: build it without fast-math"
 #endif
 
 // The small exact-arithmetic helpers are inlined into every kernel: calls would cost more than

@@ -1,8 +1,8 @@
 // The tests' S3M writer: lays out header, orders, parapointer tables, instrument headers,
 // sample data and packed patterns on 16-byte boundaries, as the format requires.
-#include "tests/audio/s3m_writer.h"
+#include "support/s3m_writer.h"
 
-#include "tests/support/temp_files.h"
+#include "support/temp_files.h"
 
 #include <cstring>
 

@@ -12,7 +12,7 @@
 
 #include "audio/module_internal.h"
 #include "engine/numeric.h"
-#include "audio/show_math.h"
+#include "math/show_math.h"
 
 namespace {
 

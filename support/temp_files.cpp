@@ -1,7 +1,7 @@
 // The per-process scratch folder: made with mkdtemp (unique even when a program runs many
 // times at once, as ctest does with each test case) and removed by the process that made it;
 // whole-file writes and reads with stdio.
-#include "tests/support/temp_files.h"
+#include "support/temp_files.h"
 
 #include <cerrno>
 #include <cstdio>
