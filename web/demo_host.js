@@ -11,7 +11,7 @@
   const SOUND_REPORT_MS = 5000;  // how long the worklet may take to answer demo.sound()
   const SCALE_KEY = 'demo.echelle';  // the viewer's choice of scale, kept across visits
   // The show's own facts, asked of the module once it runs (web/web_show.cpp): passes a
-  // second, samples a pass, the sound's rate and the scenes' titles.
+  // second, samples a pass, the sound's rate, the scenes' titles and their lengths in passes.
   let PASS_MS = 0, SAMPLES_PER_PASS = 0, SAMPLE_RATE = 0, LATE_MS = 0;
   const SCENES = [];
 
@@ -64,7 +64,7 @@
     SAMPLE_RATE = Module._web_sample_rate();
     LATE_MS = PREBUFFER * 1000 / SAMPLE_RATE;  // a pass this late has let the sound run dry
     for (let i = 0; i < Module._web_scene_count(); i++) {
-      SCENES.push(moduleText(Module._web_scene_title(i)));
+      SCENES.push({ title: moduleText(Module._web_scene_title(i)), passes: Module._web_scene_passes(i) });
       host.stats.push({ passes: 0, late: 0, dropped: 0, worstLateMs: 0, worstPassMs: 0, passMs: 0 });
     }
   }
@@ -110,7 +110,8 @@
     $('track').hidden = true;
     say('Cliquez pour commencer');
     if (linked) {
-      $('cover-scene').textContent = sceneName(linked.scene) + (linked.pass >= 0 ? ', passe ' + linked.pass : '');
+      const pass = Math.min(linked.pass, SCENES[linked.scene].passes - 1);
+      $('cover-scene').textContent = sceneName(linked.scene) + (pass >= 0 ? ', passe ' + pass : '');
       $('cover-scene').hidden = false;
     }
     showState();
@@ -247,15 +248,43 @@
       panel.classList.toggle('folded', !free);
       size = free ? open : folded;
     }
-    picture.style.width = size.width / ratio + 'px';
-    picture.style.height = size.height / ratio + 'px';
+    // A size that is a whole number of the browser's layout units (64ths of a CSS pixel) lands
+    // on exactly as many device pixels; another may land one short, so half a device pixel
+    // more is asked for, and the canvas, as large as what it covers, keeps a black edge.
+    const css = (device) => (Number.isInteger(device / ratio * 64) ? device : device + 0.5) / ratio + 'px';
+    picture.style.width = css(size.width);
+    picture.style.height = css(size.height);
     picture.style.aspectRatio = 'auto';
     $('scale').value = size.mode;
     host.layout = { mode: size.mode, width: size.width, height: size.height, scale: size.scale, ratio };
-    if (canvas.width !== size.width || canvas.height !== size.height) {
-      canvas.width = size.width;
-      canvas.height = size.height;
-      draw();
+    draw();
+  }
+  // The canvas holds as many pixels as the device pixels it covers, so that the browser shows
+  // it as it is and never scales it again.
+  function fitBacking(width, height) {
+    if (canvas.width === width && canvas.height === height) return;
+    canvas.width = width;
+    canvas.height = height;
+    draw();
+  }
+  function watchBacking() {
+    // The device pixels a browser tells are the ones it shows, but they must agree with the
+    // CSS size (a browser that emulates another screen tells its own).
+    const observe = (box) => new ResizeObserver((entries) => {
+      const e = entries[entries.length - 1];
+      const ratio = window.devicePixelRatio || 1;
+      let width = Math.round(e.contentRect.width * ratio), height = Math.round(e.contentRect.height * ratio);
+      const told = e.devicePixelContentBoxSize && e.devicePixelContentBoxSize[0];
+      if (told && Math.abs(told.inlineSize - width) <= 1 && Math.abs(told.blockSize - height) <= 1) {
+        width = told.inlineSize;
+        height = told.blockSize;
+      }
+      fitBacking(width, height);
+    }).observe(canvas, { box });
+    try {
+      observe('device-pixel-content-box');
+    } catch (e) {
+      observe('content-box');  // a browser that does not tell device pixels
     }
   }
   let layoutDue = false;
@@ -277,8 +306,15 @@
     colours.set(Module.HEAPU32.subarray(from, from + 256));
     for (let i = 0; i < 64000; i++) pixels[i] = colours[heap[frame + i]];
     sourceContext.putImageData(image, 0, 0);
+    // Whole-number scales fill the picture's own size (the canvas may be a pixel larger).
+    const whole = host.layout && host.layout.scale;
+    const width = whole ? 320 * whole.x : canvas.width, height = whole ? 200 * whole.y : canvas.height;
+    if (width < canvas.width || height < canvas.height) {
+      screen.fillStyle = '#000';
+      screen.fillRect(0, 0, canvas.width, canvas.height);
+    }
     screen.imageSmoothingEnabled = false;
-    screen.drawImage(source, 0, 0, canvas.width, canvas.height);
+    screen.drawImage(source, 0, 0, width, height);
     if (host.firstFrameMs < 0 && host.started) host.firstFrameMs = performance.now() - host.loadStart;
   }
 
@@ -336,9 +372,9 @@
     host.done = 0;
   }
   // Opens the show afresh at a scene, as the program's /SCENE does, and runs its passes up to
-  // the one numbered pass (from 0, as the pass runner counts them) at once, off the clock,
-  // stopping early should the scene end first; pass -1 runs none. The hashes of the passes
-  // named in marks, by number.
+  // the one numbered pass (from 0, as the pass runner counts them; at most the scene's last)
+  // at once, off the clock; pass -1 runs none. The hashes of the passes named in marks, by
+  // number.
   function openAt(scene, pass, marks) {
     if (!Module._web_open(scene)) {
       say('Le spectacle ne peut pas démarrer.');
@@ -349,10 +385,9 @@
     host.scene = -1;
     host.scenePass = 0;
     const hashes = {};
-    for (let n = 0; n <= pass && runPass(0, true); n++) {
+    const last = Math.min(pass, SCENES[scene].passes - 1);
+    for (let n = 0; n <= last && runPass(0, true); n++)
       if (marks && marks.includes(n)) hashes[n] = passHashes();
-      if (host.scene !== scene) break;
-    }
     dropSoundBacklog();
     restartClock();
     draw();
@@ -464,10 +499,10 @@
     } catch (e) { /* kept for this visit only */ }
     layout();
   }
-  function sceneName(i) { return (i + 1) + ' · ' + SCENES[i]; }
+  function sceneName(i) { return (i + 1) + ' · ' + SCENES[i].title; }
   function buildSceneList() {
     const list = $('scenes'), menu = $('scene-menu');
-    SCENES.forEach((name, i) => {
+    SCENES.forEach((scene, i) => {
       const b = document.createElement('button');
       b.textContent = sceneName(i);
       b.dataset.scene = String(i);
@@ -523,6 +558,7 @@
   window.addEventListener('resize', layoutSoon);
   document.addEventListener('fullscreenchange', layoutSoon);
   new ResizeObserver(layoutSoon).observe($('panel'));
+  watchBacking();
   layout();
   requestAnimationFrame(frame);
 

@@ -1,7 +1,7 @@
 // Makes the page as one file (show.html) from the built page's folder: the page's host inline,
-// and the module's loader, its .wasm, its packed data and the sound worklet carried inside,
-// gzip-compressed and in base64, unpacked in the browser before the loader runs, which then
-// fetches nothing. So the file plays opened from disk (file://) with no server, and can be
+// and the module's loader, its .wasm and its packed data carried inside, gzip-compressed and in
+// base64, unpacked in the browser before the loader runs, which then fetches nothing; the sound
+// worklet as a data: address. So the file plays opened from disk (file://) with no server, and can be
 // handed over alone.
 // Usage: node one_file.js PAGE_DIR OUT.html
 'use strict';
@@ -25,7 +25,7 @@ function inline(name) {
 
 // Runs in the page, in place of the loader's own <script src>: unpacks what the loader would
 // fetch and hands it over (the .wasm as Module.wasmBinary, the data through the file
-// packager's getPreloadedPackage, the worklet as a blob: address), then runs the loader.
+// packager's getPreloadedPackage, the worklet as a data: address), then runs the loader.
 function unpackInPage(files) {
   function unpack(text) {
     const binary = atob(text);
@@ -38,11 +38,13 @@ function unpackInPage(files) {
     Module.onAbort("Ce navigateur n'a pas DecompressionStream, dont la page en un fichier a besoin.");
     return;
   }
-  Promise.all([unpack(files.wasm), unpack(files.data), unpack(files.worklet), unpack(files.loader)])
-    .then(([wasm, data, worklet, loader]) => {
+  Promise.all([unpack(files.wasm), unpack(files.data), unpack(files.loader)])
+    .then(([wasm, data, loader]) => {
       Module.wasmBinary = wasm;
       Module.getPreloadedPackage = (name) => (name === files.dataName ? data : null);
-      Module.soundWorklet = URL.createObjectURL(new Blob([worklet], { type: 'text/javascript' }));
+      // A page opened from disk has no origin of its own: a worklet from a blob: address would
+      // be another origin's, one from a data: address is not.
+      Module.soundWorklet = 'data:text/javascript;base64,' + files.worklet;
       const script = document.createElement('script');
       script.textContent = new TextDecoder().decode(loader);
       document.body.appendChild(script);
@@ -50,7 +52,7 @@ function unpackInPage(files) {
 }
 
 const files = {
-  wasm: packed('index.wasm'), data: packed('index.data'), worklet: packed('demo_audio.js'),
+  wasm: packed('index.wasm'), data: packed('index.data'), worklet: read('demo_audio.js').toString('base64'),
   loader: packed('index.js'), dataName: 'index.data',
 };
 let html = read('index.html').toString('utf8');

@@ -20,13 +20,15 @@ function findBrowser() {
 }
 
 class Browser {
-  constructor(executable) {
+  // extra: further command-line switches (a real device scale factor, say).
+  constructor(executable, extra = []) {
+    this.executable = executable;
     this.profile = fs.mkdtempSync(path.join(os.tmpdir(), 'demo-browser-'));
     const args = [
       '--headless', '--remote-debugging-pipe', '--autoplay-policy=no-user-gesture-required',
       '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
       '--disable-component-update', '--disable-sync', '--disable-background-timer-throttling',
-      '--disable-renderer-backgrounding', '--user-data-dir=' + this.profile, 'about:blank',
+      '--disable-renderer-backgrounding', '--user-data-dir=' + this.profile, ...extra, 'about:blank',
     ];
     // The sandbox cannot start as root; the project's users are not root.
     if (process.getuid && process.getuid() === 0) args.unshift('--no-sandbox');
@@ -66,8 +68,8 @@ class Browser {
   }
 
   // A page of its own at url, with a viewport of the given size (CSS pixels; ratio device
-  // pixels each; mobile: as a phone's browser lays pages out, with touch for input); before its
-  // own scripts the page runs the script given, if any.
+  // pixels each, emulated, 0 for the browser's own; mobile: as a phone's browser lays pages
+  // out, with touch for input); before its own scripts the page runs the script given, if any.
   async open(url, width, height, before, { ratio = 1, mobile = false } = {}) {
     const { targetId } = await this.send('Target.createTarget', { url: 'about:blank' });
     const { sessionId } = await this.send('Target.attachToTarget', { targetId, flatten: true });
