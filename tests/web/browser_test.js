@@ -164,13 +164,18 @@ async function main() {
     check(Math.abs((await page.evaluate('demo.state().gain')) - 0.25) < 1e-6, 'the volume slider sets the gain');
 
     // Full screen with the button, and back with F.
+    const windowed = await page.evaluate('demo.state().layout');
     await page.click('#fullscreen');
-    await sleep(300);
-    check(await page.evaluate("document.fullscreenElement && document.fullscreenElement.id === 'stage'"),
-          'the full screen button shows the show full screen');
+    await page.until("document.fullscreenElement && document.fullscreenElement.id === 'stage'", 5000, 'full screen');
+    // The picture is sized again to the whole screen (the controls are not on it).
+    const full = await page.until(`new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(() => {
+      const c = document.getElementById('screen').getBoundingClientRect();
+      r(c.top >= 0 && c.left >= 0 && c.bottom <= innerHeight && c.right <= innerWidth && demo.state().layout);
+    })))`, 5000, 'the picture to fit the screen');
+    check(full.height >= windowed.height, `the full screen button shows the show full screen (${full.width}x${full.height})`);
     await page.key('KeyF', 'f', 70);
-    await sleep(300);
-    check(await page.evaluate('document.fullscreenElement === null'), 'F leaves full screen');
+    await page.until('document.fullscreenElement === null', 5000, 'F to leave full screen');
+    check(true, 'F leaves full screen');
 
     // Esc ends the show, as in the program.
     await page.key('Escape', 'Escape', 27);
