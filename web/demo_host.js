@@ -104,6 +104,7 @@
   Module.onRuntimeInitialized = () => {
     readShowFacts();
     buildSceneList();
+    layout();
     host.ready = true;
     const linked = readAddress();
     if (!openAt(linked ? linked.scene : 0, linked ? linked.pass : -1)) return;
@@ -226,27 +227,16 @@
     return { mode, width: w, height: w * 3 / 4, scale: null };
   }
   // Sizes the picture to the room the window leaves beside the controls (all of the screen in
-  // full screen). The scene list shows as buttons when they cost the picture nothing, else as
-  // a menu.
+  // full screen); then shows the scene list below the page where the window has room for it.
   function layout() {
     const ratio = window.devicePixelRatio || 1;
-    const panel = $('panel'), picture = $('picture'), page = $('page');
+    const picture = $('picture'), page = $('page'), list = $('scenes'), view = document.documentElement;
     let size;
     if (document.fullscreenElement === $('stage')) {
       size = pictureSize(Math.floor($('stage').clientWidth * ratio), Math.floor($('stage').clientHeight * ratio));
     } else {
-      const view = document.documentElement;
-      const room = (folded) => {
-        panel.classList.toggle('folded', folded);
-        const around = page.offsetHeight - picture.offsetHeight;  // the controls and the gap
-        const size = pictureSize(Math.floor(view.clientWidth * ratio), Math.floor((view.clientHeight - around) * ratio));
-        size.fits = size.height / ratio + around <= view.clientHeight;
-        return size;
-      };
-      const open = room(false), folded = room(true);
-      const free = open.fits && open.width === folded.width && open.height === folded.height && open.mode === folded.mode;
-      panel.classList.toggle('folded', !free);
-      size = free ? open : folded;
+      const around = page.offsetHeight - picture.offsetHeight;  // the controls and the gap
+      size = pictureSize(Math.floor(view.clientWidth * ratio), Math.floor((view.clientHeight - around) * ratio));
     }
     // A size that is a whole number of the browser's layout units (64ths of a CSS pixel) lands
     // on exactly as many device pixels; another may land one short, so half a device pixel
@@ -257,6 +247,9 @@
     picture.style.aspectRatio = 'auto';
     $('scale').value = size.mode;
     host.layout = { mode: size.mode, width: size.width, height: size.height, scale: size.scale, ratio };
+    list.hidden = false;
+    const below = (view.clientHeight - page.offsetHeight) / 2 - 8;  // the page is centred
+    list.hidden = !(list.offsetHeight > 0 && list.offsetHeight <= below);
     draw();
   }
   // The canvas holds as many pixels as the device pixels it covers, so that the browser shows

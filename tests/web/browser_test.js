@@ -142,12 +142,12 @@ async function main() {
     check(await page.evaluate("!document.getElementById('pause').disabled && document.getElementById('cover').hidden"),
           'Space after the end plays the show again');
 
-    // Scene 7 from the list.
-    await page.click('#scenes button[data-scene="6"]');
+    // Scene 7 from the menu (the list of buttons shows only where the window has room).
+    await page.evaluate(`(() => { const m = document.getElementById('scene-menu'); m.value = '6';
+      m.dispatchEvent(new Event('change')); })()`);
     await page.until('demo.state().scene === 6', 5000, 'scene 7');
-    await sleep(300);
-    check(await page.evaluate("document.querySelector('#scenes button.current').dataset.scene") === '6',
-          'the list marks scene 7 as playing');
+    check(await page.evaluate("document.querySelector('#scenes button.current').dataset.scene === '6' && location.hash === '#scene=7'"),
+          'the list and the address mark scene 7 as playing');
 
     // Mute and unmute.
     await page.click('#mute');

@@ -39,7 +39,7 @@ const SIZES = [
   [3840, 2160, 1, false, 'entiere'],
   [2160, 3840, 1, false, 'entiere'],
 ];
-const CONTROLS = ['#pause', '#fullscreen', '#mute', '#volume', '#scale'];
+const CONTROLS = ['#pause', '#fullscreen', '#mute', '#volume', '#scale'];  // and the scene menu, the keys, the list if shown
 const afterLayout = 'new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(() => r(true))))';
 
 // The page's geometry in CSS pixels at the top of the page, and whether each control can be
@@ -50,8 +50,9 @@ async function geometry(page) {
     window.scrollTo(0, 0);
     const g = { view: [window.innerWidth, window.innerHeight], canvas: box(document.getElementById('screen')),
                 badge: box(document.getElementById('paused')), badgeShown: !document.getElementById('paused').hidden,
-                folded: document.getElementById('panel').classList.contains('folded'), controls: {} };
-    const controls = ${JSON.stringify(CONTROLS)}.concat(g.folded ? ['#scene-menu'] : ['#scenes button[data-scene="0"]', '#scenes button[data-scene="12"]'], ['#keys']);
+                list: !document.getElementById('scenes').hidden, controls: {} };
+    const controls = ${JSON.stringify(CONTROLS)}.concat(['#scene-menu', '#keys'],
+      g.list ? ['#scenes button[data-scene="0"]', '#scenes button[data-scene="12"]'] : []);
     for (const selector of controls) {
       const e = document.querySelector(selector);
       e.scrollIntoView({ block: 'nearest', inline: 'nearest' });
@@ -125,19 +126,19 @@ async function checkScreen(page, g, layout, what) {
 
 async function sizes(browser, url, native600) {
   const scaled = new Map();  // browsers of their own device scale factor
+  const lists = [];
   try {
     for (const size of SIZES) {
       const ratio = size[2];
-      if (Number.isInteger(ratio)) {
-        await atSize(browser, url, native600, size, ratio);
-      } else {
-        if (!scaled.has(ratio)) scaled.set(ratio, new Browser(browser.executable, ['--force-device-scale-factor=' + ratio]));
-        await atSize(scaled.get(ratio), url, native600, size, 0);
-      }
+      if (!Number.isInteger(ratio) && !scaled.has(ratio))
+        scaled.set(ratio, new Browser(browser.executable, ['--force-device-scale-factor=' + ratio]));
+      if (await atSize(scaled.get(ratio) || browser, url, native600, size, scaled.has(ratio) ? 0 : ratio))
+        lists.push(size.slice(0, 2).join('x'));
     }
   } finally {
     for (const b of scaled.values()) await b.close();
   }
+  check(lists.length > 0, `the list of scenes shows where there is room (${lists.join(', ')})`);
 }
 
 async function atSize(browser, url, native600, [width, height, ratio, phone, mode], emulated) {
@@ -188,6 +189,7 @@ async function atSize(browser, url, native600, [width, height, ratio, phone, mod
   if (width === 1920) await page.screenshot(path.join(outDir, 'page-1920x1080.png'));
   if (phone && width === 360) await page.screenshot(path.join(outDir, 'page-phone.png'));
   await browser.closePage(page);
+  return g.list;
 }
 
 // The viewer's choice of scale stays with the page's address, on this browser.
@@ -239,7 +241,6 @@ async function links(browser, url) {
   await page.until('demo.state().scene === 9 && location.hash === "#scene=10"', EVENT_MS, 'the next scene with the right arrow');
   await page.key('ArrowLeft', 'ArrowLeft', 37);
   await page.until('demo.state().scene === 8 && location.hash === "#scene=9"', EVENT_MS, 'the scene before with the left arrow');
-  await page.click('#scene-menu');  // a real click, then the choice as a menu makes it
   await page.evaluate(`(() => { const m = document.getElementById('scene-menu'); m.value = '2'; m.dispatchEvent(new Event('change')); })()`);
   await page.until('demo.state().scene === 2 && location.hash === "#scene=3"', EVENT_MS, 'scene 3 from the menu');
   check(true, 'the address follows the scene played (arrows, menu)');
