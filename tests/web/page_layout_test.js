@@ -41,6 +41,18 @@ const SIZES = [
 ];
 const CONTROLS = ['#pause', '#fullscreen', '#mute', '#volume', '#scale'];  // and the scene menu, the keys, the list if shown
 const afterLayout = 'new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(() => r(true))))';
+// Run before the page's own scripts: the picture's place and size at every frame until the
+// page is ready, each change once.
+const WATCH_PLACE = `window.places = [];
+  document.addEventListener('DOMContentLoaded', () => {
+    const look = () => {
+      const r = document.getElementById('screen').getBoundingClientRect();
+      const place = [r.left, r.top, r.width, r.height].join(' ');
+      if (places[places.length - 1] !== place) places.push(place);
+      if (!(window.demo && demo.state().ready)) requestAnimationFrame(look);
+    };
+    look();
+  });`;
 
 // The page's geometry in CSS pixels at the top of the page, and whether each control can be
 // brought into the window (visible, not covered).
@@ -143,9 +155,12 @@ async function sizes(browser, url, native600) {
 
 async function atSize(browser, url, native600, [width, height, ratio, phone, mode], emulated) {
   const what = `${width}x${height}${ratio !== 1 ? ' at ' + ratio : ''}${phone ? ' (a phone)' : ''}`;
-  const page = await browser.open(url + '#scene=9&pass=600', width, height, null, { ratio: emulated, mobile: phone });
+  const page = await browser.open(url + '#scene=9&pass=600', width, height, WATCH_PLACE, { ratio: emulated, mobile: phone });
   await page.until('window.demo && demo.state().ready', LOAD_MS, 'the page to load at ' + what);
   await page.evaluate(afterLayout);
+  const places = await page.evaluate(`places.concat([(() => { const r = document.getElementById('screen')
+    .getBoundingClientRect(); return [r.left, r.top, r.width, r.height].join(' '); })()])`);
+  check(new Set(places).size === 1, `${what}: the picture stays in its place while the page loads (${[...new Set(places)].join('; ')})`);
   const poster = await page.evaluate('demo.hashes()');
   check(poster === native600, `${what}: the link shows scene 9's pass 600 before the click (${poster})`);
   if (phone) await page.tap('#cover');
