@@ -58,24 +58,27 @@ const WATCH_PLACE = `window.places = [];
 // brought into the window (visible, not covered).
 async function geometry(page) {
   return page.evaluate(`(() => {
-    const box = (e) => { const r = e.getBoundingClientRect(); return { left: r.left, top: r.top, right: r.right, bottom: r.bottom, width: r.width, height: r.height }; };
+    const $ = (id) => document.getElementById(id);
+    const box = (e) => {
+      const r = e.getBoundingClientRect();
+      return { left: r.left, top: r.top, right: r.right, bottom: r.bottom, width: r.width, height: r.height };
+    };
+    const shown = (e) => (e.offsetParent ? e.textContent.replace(/\\s+/g, ' ') : '');
     window.scrollTo(0, 0);
-    const g = { view: [window.innerWidth, window.innerHeight], canvas: box(document.getElementById('screen')),
-                badge: box(document.getElementById('paused')), badgeShown: !document.getElementById('paused').hidden,
-                list: !document.getElementById('scenes').hidden, controls: {} };
+    const g = { view: [innerWidth, innerHeight], canvas: box($('screen')), badge: box($('paused')),
+                badgeShown: !$('paused').hidden, list: !$('scenes').hidden, controls: {},
+                keys: shown(document.querySelector('#keys .key')), touchHint: shown($('touch-hint')) };
     const controls = ${JSON.stringify(CONTROLS)}.concat(['#scene-menu', '#keys'],
       g.list ? ['#scenes button[data-scene="0"]', '#scenes button[data-scene="12"]'] : []);
     for (const selector of controls) {
       const e = document.querySelector(selector);
       e.scrollIntoView({ block: 'nearest', inline: 'nearest' });
-      const r = box(e), x = (r.left + r.right) / 2, y = (r.top + r.bottom) / 2;
-      const hit = document.elementFromPoint(x, y);
-      g.controls[selector] = { box: r, reachable: r.width > 0 && r.height > 0 && r.left >= -1 && r.top >= -1 &&
-        r.right <= window.innerWidth + 1 && r.bottom <= window.innerHeight + 1 && Boolean(hit) && (hit === e || e.contains(hit) || hit.contains(e)) };
+      const r = box(e), hit = document.elementFromPoint((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+      const inside = r.width > 0 && r.height > 0 && r.left >= -1 && r.top >= -1 && r.right <= innerWidth + 1 &&
+                     r.bottom <= innerHeight + 1;
+      g.controls[selector] = inside && Boolean(hit) && (hit === e || e.contains(hit) || hit.contains(e));
     }
     window.scrollTo(0, 0);
-    g.keys = document.querySelector('#keys .key').offsetParent ? document.querySelector('#keys .key').textContent.replace(/\\s+/g, ' ') : '';
-    g.touchHint = document.getElementById('touch-hint').offsetParent ? document.getElementById('touch-hint').textContent : '';
     return g;
   })()`);
 }
@@ -173,8 +176,7 @@ async function atSize(browser, url, native600, [width, height, ratio, phone, mod
   const c = g.canvas;
   check(c.left >= 0 && c.top >= 0 && c.right <= g.view[0] + 0.01 && c.bottom <= g.view[1] + 0.01,
         `${what}: the whole picture is in the window (${c.left},${c.top} to ${c.right},${c.bottom})`);
-  for (const [selector, control] of Object.entries(g.controls))
-    check(control.reachable, `${what}: ${selector} can be reached`);
+  for (const [selector, reachable] of Object.entries(g.controls)) check(reachable, `${what}: ${selector} can be reached`);
   check(layout.mode === mode, `${what}: ${mode === 'entiere' ? 'whole-number' : 'exact 4:3'} scale by default (${layout.mode}` +
         (layout.scale ? ` ${layout.scale.x}x${layout.scale.y})` : ')'));
   if (layout.scale) {
