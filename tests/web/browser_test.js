@@ -11,16 +11,12 @@ const fs = require('fs');
 const path = require('path');
 const { pathToFileURL } = require('url');
 const { Browser, findBrowser, serve, sleep } = require('./cdp.js');
+const { check, runChecks } = require('./checks.js');
 const { nativeHashes } = require('./native.js');
 
 const [pageDir, serveScript, passHashes, dataDir, outDir, oneFile] = process.argv.slice(2);
 const MARKS = [119, 240];  // the passes of each scene compared (from 0): one that draws nothing, one that draws
 const WORKLET = 'demo_audio.js';  // loaded by the worklet, which the protocol does not show
-let failures = 0;
-function check(ok, what) {
-  console.log((ok ? 'ok   ' : 'FAIL ') + what);
-  if (!ok) failures++;
-}
 
 // Every pixel of the canvas is the colour of the frame pixel under it: the nearest source
 // pixel, or at a boundary between two source pixels one of the two (browsers round the
@@ -255,14 +251,6 @@ async function main() {
     await browser.close();
     server.stop();
   }
-  if (failures) {
-    console.log(failures + ' check(s) failed');
-    process.exit(1);
-  }
-  console.log('all checks passed');
 }
 
-main().catch((e) => {
-  console.error('FAIL ' + (e.stack || e));
-  process.exit(1);
-});
+runChecks(main);

@@ -10,16 +10,12 @@
 'use strict';
 const path = require('path');
 const { Browser, findBrowser, serve } = require('./cdp.js');
+const { check, runChecks } = require('./checks.js');
 const { nativeHashes } = require('./native.js');
 const { readPng } = require('./png.js');
 
 const [pageDir, serveScript, passHashes, dataDir, outDir] = process.argv.slice(2);
 const LOAD_MS = 60000, EVENT_MS = 15000;
-let failures = 0;
-function check(ok, what) {
-  console.log((ok ? 'ok   ' : 'FAIL ') + what);
-  if (!ok) failures++;
-}
 
 // [width, height, device pixels per CSS pixel, a phone, the scale the page picks by itself].
 // Whole ratios are emulated; others are the browser's own (--force-device-scale-factor), since
@@ -313,14 +309,6 @@ async function main() {
     await browser.close();
     server.stop();
   }
-  if (failures) {
-    console.log(failures + ' check(s) failed');
-    process.exit(1);
-  }
-  console.log('all checks passed');
 }
 
-main().catch((e) => {
-  console.error('FAIL ' + (e.stack || e));
-  process.exit(1);
-});
+runChecks(main);

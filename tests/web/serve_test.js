@@ -13,14 +13,10 @@ const net = require('net');
 const os = require('os');
 const path = require('path');
 const zlib = require('zlib');
+const { check, runChecks } = require('./checks.js');
 
 const serveScript = path.resolve(process.argv[2]);
 const DEADLINE_MS = 15000;  // for any one start, request or log line
-let failures = 0;
-function check(ok, what) {
-  console.log((ok ? 'ok   ' : 'FAIL ') + what);
-  if (!ok) failures++;
-}
 
 // The fixture: page/ is served; secret.txt and outside/ lie beside it.
 const base = fs.mkdtempSync(path.join(os.tmpdir(), 'demo-serve-'));
@@ -274,16 +270,7 @@ async function main() {
   await run.exit;
 }
 
-main().catch((e) => {
-  console.error('FAIL ' + (e.stack || e));
-  failures++;
-}).finally(() => {
+runChecks(main, () => {
   for (const child of children) if (child.exitCode === null && child.signalCode === null) child.kill();
   fs.rmSync(base, { recursive: true, force: true });
-  if (failures) {
-    console.log(failures + ' check(s) failed');
-    process.exitCode = 1;
-  } else {
-    console.log('all checks passed');
-  }
 });
