@@ -1,5 +1,5 @@
 // web/serve.js against ordinary and hostile requests, on 127.0.0.1 only: a folder of our own
-// with links that lead inside and outside it; start-up faults (a port that is not a number, a
+// with links that point inside and outside it; start-up faults (a port that is not a number, a
 // folder that is missing or holds no index.html, a port in use) end it with one line and exit
 // 2; requests with a foreign Host, other methods, NUL bytes, broken escapes, links out of the
 // folder and unreadable request lines are refused with their status, each logged in one line,
