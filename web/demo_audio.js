@@ -2,8 +2,9 @@
 // (22050 Hz, mono, as floats) by the page's host. It holds back until a small buffer is queued
 // so that the uneven arrival of passes (one animation frame runs one or two) never leaves it
 // dry, plays silence and buffers again after an underrun, and drops what is queued when told
-// (a pause or a jump), so that sound and picture stay together. At the context's own rate of
-// 22050 Hz the samples are played as they are; at another rate they are interpolated.
+// (a pause or a jump), so that sound and picture stay together; asked, it reports what it has
+// played, answering with the request's number. At the context's own rate of 22050 Hz the
+// samples are played as they are; at another rate they are interpolated.
 class DemoSound extends AudioWorkletProcessor {
   constructor(options) {
     super();
@@ -33,8 +34,8 @@ class DemoSound extends AudioWorkletProcessor {
       this.waiting = true;
     }
     if (message.report) {
-      this.port.postMessage({ played: this.played, underruns: this.underruns, queued: this.queued,
-                              dropped: this.dropped });
+      this.port.postMessage({ report: message.report, played: this.played, underruns: this.underruns,
+                              queued: this.queued, dropped: this.dropped });
     }
   }
 

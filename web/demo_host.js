@@ -1,15 +1,17 @@
 // The show's host in a web page: the WebAssembly build of the show's one pass (web/web_show.cpp)
 // driven from requestAnimationFrame at 70 passes per second of real time, each frame drawn into
 // the canvas through its palette, each pass's 315 samples sent to an AudioWorklet, and the
-// page's controls. The show has no thread of its own here and a pass never waits: this file
-// decides when passes run.
+// page's controls, its layout and its address. The show has no thread of its own here and a
+// pass never waits: this file decides when passes run.
 (function () {
   'use strict';
 
   const MAX_CATCH_UP = 4;  // passes one animation frame may run to catch up after a stall
   const PREBUFFER = 1024;  // samples the worklet holds before it plays
+  const SOUND_REPORT_MS = 5000;  // how long the worklet may take to answer demo.sound()
+  const SCALE_KEY = 'demo.echelle';  // the viewer's choice of scale, kept across visits
   // The show's own facts, asked of the module once it runs (web/web_show.cpp): passes a
-  // second, samples a pass, the sound's rate and the scenes' titles.
+  // second, samples a pass, the sound's rate, the scenes' titles and their lengths in passes.
   let PASS_MS = 0, SAMPLES_PER_PASS = 0, SAMPLE_RATE = 0, LATE_MS = 0;
   const SCENES = [];
 
@@ -32,14 +34,23 @@
     origin: 0,         // performance.now() at which pass 0 of this run was due
     done: 0,           // passes run since origin
     scene: -1,         // the scene of the last pass
+    scenePass: 0,      // passes run in that scene, from its start or from where it was opened
+    opened: 0,         // the scene the show was last opened at
     loadStart: performance.now(),
     firstFrameMs: -1,  // time from the page's start to the first drawn frame
     stats: [],         // per scene: passes, late, dropped, worst lateness, worst pass time
     audio: null,       // { context, node, gain, analyser } once sound runs
-    audioReport: { played: 0, underruns: 0, queued: 0, dropped: 0 },
+    reports: new Map(),  // the worklet's answers awaited, by request number
+    reportsAsked: 0,
     volume: 0.8,
     muted: false,
+    scale: null,       // 'entiere' or 'exacte' once the viewer chose; until then by the size
+    layout: null,      // the picture's last layout: mode, size in device pixels, scale
   };
+  try {
+    const kept = window.localStorage.getItem(SCALE_KEY);
+    if (kept === 'entiere' || kept === 'exacte') host.scale = kept;
+  } catch (e) { /* no storage here (a private window, a file): the choice lasts the visit */ }
 
   function moduleText(at) {
     const heap = Module.HEAPU8;
@@ -53,7 +64,7 @@
     SAMPLE_RATE = Module._web_sample_rate();
     LATE_MS = PREBUFFER * 1000 / SAMPLE_RATE;  // a pass this late has let the sound run dry
     for (let i = 0; i < Module._web_scene_count(); i++) {
-      SCENES.push(moduleText(Module._web_scene_title(i)));
+      SCENES.push({ title: moduleText(Module._web_scene_title(i)), passes: Module._web_scene_passes(i) });
       host.stats.push({ passes: 0, late: 0, dropped: 0, worstLateMs: 0, worstPassMs: 0, passMs: 0 });
     }
   }
@@ -66,7 +77,8 @@
   function warn(text) { $('message').textContent = text; }
 
   // ---- Loading ----
-  // Without WebAssembly the loader gives up at once; the page says why in its own words.
+  // Without WebAssembly the loader gives up at once (its data may still arrive); the page says
+  // why in its own words, and only that.
   const noWebAssembly = typeof WebAssembly !== 'object' || typeof WebAssembly.instantiate !== 'function';
   if (noWebAssembly) {
     $('track').hidden = true;
@@ -74,7 +86,7 @@
     warn("Ce navigateur n'exécute pas WebAssembly, dont le spectacle a besoin.");
   }
   Module.setStatus = (text) => {
-    if (host.ready || !text) return;
+    if (host.ready || noWebAssembly || !text) return;
     const m = text.match(/\((\d+(?:\.\d+)?)\/(\d+(?:\.\d+)?)\)/);
     if (m) {
       const percent = Math.floor(100 * Number(m[1]) / Number(m[2]));
@@ -85,19 +97,25 @@
   Module.printErr = (text) => console.warn(text);
   Module.onAbort = (what) => {
     if (noWebAssembly) return;
+    $('track').hidden = true;
     say('Le spectacle s\'est arrêté.');
     warn(String(what));
   };
   Module.onRuntimeInitialized = () => {
     readShowFacts();
-    if (!Module._web_open(0)) {
-      say('Le spectacle ne peut pas démarrer.');
-      return;
-    }
+    buildSceneList();
+    layout();
     host.ready = true;
+    const linked = readAddress();
+    if (!openAt(linked ? linked.scene : 0, linked ? linked.pass : -1)) return;
     $('track').hidden = true;
     say('Cliquez pour commencer');
-    buildSceneList();
+    if (linked) {
+      const pass = Math.min(linked.pass, SCENES[linked.scene].passes - 1);
+      $('cover-scene').textContent = sceneName(linked.scene) + (pass >= 0 ? ', passe ' + pass : '');
+      $('cover-scene').hidden = false;
+    }
+    showState();
   };
 
   // ---- Sound ----
@@ -118,7 +136,8 @@
       context.close();
       return;
     }
-    await context.audioWorklet.addModule('demo_audio.js');
+    // The page in one file carries the worklet inside it (web/one_file.js).
+    await context.audioWorklet.addModule(Module.soundWorklet || 'demo_audio.js');
     const node = new AudioWorkletNode(context, 'demo-sound', {
       numberOfInputs: 0, outputChannelCount: [1],
       processorOptions: { sourceRate: SAMPLE_RATE, prebuffer: PREBUFFER },
@@ -127,10 +146,14 @@
     const analyser = context.createAnalyser();
     analyser.fftSize = 2048;
     node.connect(gain).connect(analyser).connect(context.destination);
-    node.port.onmessage = (e) => { host.audioReport = e.data; };
+    node.port.onmessage = (e) => {
+      const answer = host.reports.get(e.data.report);
+      if (answer) answer(e.data);
+    };
     host.audio = { context, node, gain, analyser };
     applyVolume();
-    await context.resume();
+    if (host.paused || host.ended) await context.suspend();
+    else await context.resume();
   }
   function sendSound(pointer) {
     if (!host.audio) return;
@@ -150,20 +173,124 @@
     const v = host.muted ? 0 : host.volume * host.volume;
     host.audio.gain.gain.setValueAtTime(v, host.audio.context.currentTime);
   }
+  function playSound(playing) {
+    if (!host.audio) return;
+    if (playing) host.audio.context.resume();
+    else host.audio.context.suspend();
+  }
+  // What the worklet has played, as it answers now; with the peak of what leaves the page.
+  function soundReport() {
+    if (!host.audio) return Promise.resolve(null);
+    return new Promise((resolve, reject) => {
+      const asked = ++host.reportsAsked;
+      const timer = setTimeout(() => {
+        host.reports.delete(asked);
+        reject(new Error('the sound worklet did not answer'));
+      }, SOUND_REPORT_MS);
+      host.reports.set(asked, (report) => {
+        clearTimeout(timer);
+        host.reports.delete(asked);
+        const wave = new Float32Array(host.audio.analyser.fftSize);
+        host.audio.analyser.getFloatTimeDomainData(wave);
+        let peak = 0;
+        for (const v of wave) peak = Math.max(peak, Math.abs(v));
+        resolve({ outputPeak: peak, played: report.played, underruns: report.underruns,
+                  queued: report.queued, dropped: report.dropped });
+      });
+      host.audio.node.port.postMessage({ report: asked });
+    });
+  }
 
-  // ---- Picture ----
-  function fitCanvas() {
-    const box = canvas.getBoundingClientRect();
+  // ---- Layout ----
+  // The picture in whole-number scales: 200 rows of y device pixels, the largest y for which
+  // some column width x fits, and of those x the one whose pixels come closest to the 4:3
+  // picture's (1.2 times as tall as wide), between square and 1.44 times as tall; 1 x 1 when
+  // nothing larger fits.
+  function wholeNumberScale(width, height) {
+    const shape = (x, y) => Math.abs(Math.log(y / x / 1.2));
+    for (let y = Math.floor(height / 200); y >= 1; y--) {
+      let best = 0;
+      for (let x = Math.ceil(y / 1.44 - 1e-9); x <= y && x * 320 <= width; x++)
+        if (!best || shape(x, y) < shape(best, y)) best = x;
+      if (best) return { x: best, y };
+    }
+    return { x: 1, y: 1 };
+  }
+  // The picture's size in device pixels for a room of width x height device pixels: in whole
+  // numbers (the default where that is at least twice the show's size) or exactly 4:3, never
+  // smaller than 320 x 240, so that no column or row of the show is ever lost.
+  function pictureSize(width, height) {
+    const whole = wholeNumberScale(width, height);
+    const mode = host.scale || (whole.x >= 2 ? 'entiere' : 'exacte');
+    if (mode === 'entiere') return { mode, width: 320 * whole.x, height: 200 * whole.y, scale: whole };
+    const w = Math.max(320, Math.floor(Math.min(width, height * 4 / 3) / 4) * 4);
+    return { mode, width: w, height: w * 3 / 4, scale: null };
+  }
+  // Sizes the picture to the room the window leaves beside the controls (all of the screen in
+  // full screen); then shows the scene list below the page where the window has room for it.
+  function layout() {
     const ratio = window.devicePixelRatio || 1;
-    // A multiple of 4 wide, so that the height is exactly three quarters of it.
-    const width = Math.max(320, Math.round(box.width * ratio / 4) * 4);
-    const height = width * 3 / 4;
-    if (canvas.width !== width || canvas.height !== height) {
-      canvas.width = width;
-      canvas.height = height;
-      draw();
+    const picture = $('picture'), page = $('page'), list = $('scenes'), view = document.documentElement;
+    let size;
+    if (document.fullscreenElement === $('stage')) {
+      size = pictureSize(Math.floor($('stage').clientWidth * ratio), Math.floor($('stage').clientHeight * ratio));
+    } else {
+      const around = page.offsetHeight - picture.offsetHeight;  // the controls and the gap
+      size = pictureSize(Math.floor(view.clientWidth * ratio), Math.floor((view.clientHeight - around) * ratio));
+    }
+    // A size that is a whole number of the browser's layout units (64ths of a CSS pixel) lands
+    // on exactly as many device pixels; another may land one short, so half a device pixel
+    // more is asked for, and the canvas, as large as what it covers, keeps a black edge.
+    const css = (device) => (Number.isInteger(device / ratio * 64) ? device : device + 0.5) / ratio + 'px';
+    picture.style.width = css(size.width);
+    picture.style.height = css(size.height);
+    picture.style.aspectRatio = 'auto';
+    $('scale').value = size.mode;
+    host.layout = { mode: size.mode, width: size.width, height: size.height, scale: size.scale, ratio };
+    list.hidden = false;
+    const below = (view.clientHeight - page.offsetHeight) / 2 - 8;  // the page is centred
+    list.hidden = !(list.offsetHeight > 0 && list.offsetHeight <= below);
+    draw();
+  }
+  // The canvas holds as many pixels as the device pixels it covers, so that the browser shows
+  // it as it is and never scales it again.
+  function fitBacking(width, height) {
+    if (canvas.width === width && canvas.height === height) return;
+    canvas.width = width;
+    canvas.height = height;
+    draw();
+  }
+  function watchBacking() {
+    // The device pixels a browser tells are the ones it shows, but they must agree with the
+    // CSS size (a browser that emulates another screen tells its own).
+    const observe = (box) => new ResizeObserver((entries) => {
+      const e = entries[entries.length - 1];
+      const ratio = window.devicePixelRatio || 1;
+      let width = Math.round(e.contentRect.width * ratio), height = Math.round(e.contentRect.height * ratio);
+      const told = e.devicePixelContentBoxSize && e.devicePixelContentBoxSize[0];
+      if (told && Math.abs(told.inlineSize - width) <= 1 && Math.abs(told.blockSize - height) <= 1) {
+        width = told.inlineSize;
+        height = told.blockSize;
+      }
+      fitBacking(width, height);
+    }).observe(canvas, { box });
+    try {
+      observe('device-pixel-content-box');
+    } catch (e) {
+      observe('content-box');  // a browser that does not tell device pixels
     }
   }
+  let layoutDue = false;
+  function layoutSoon() {
+    if (layoutDue) return;
+    layoutDue = true;
+    requestAnimationFrame(() => {
+      layoutDue = false;
+      layout();
+    });
+  }
+
+  // ---- Picture ----
   function draw() {
     if (!host.ready || host.scene < 0) return;
     const heap = Module.HEAPU8;
@@ -172,22 +299,36 @@
     colours.set(Module.HEAPU32.subarray(from, from + 256));
     for (let i = 0; i < 64000; i++) pixels[i] = colours[heap[frame + i]];
     sourceContext.putImageData(image, 0, 0);
+    // Whole-number scales fill the picture's own size (the canvas may be a pixel larger).
+    const whole = host.layout && host.layout.scale;
+    const width = whole ? 320 * whole.x : canvas.width, height = whole ? 200 * whole.y : canvas.height;
+    if (width < canvas.width || height < canvas.height) {
+      screen.fillStyle = '#000';
+      screen.fillRect(0, 0, canvas.width, canvas.height);
+    }
     screen.imageSmoothingEnabled = false;
-    screen.drawImage(source, 0, 0, canvas.width, canvas.height);
-    if (host.firstFrameMs < 0) host.firstFrameMs = performance.now() - host.loadStart;
+    screen.drawImage(source, 0, 0, width, height);
+    if (host.firstFrameMs < 0 && host.started) host.firstFrameMs = performance.now() - host.loadStart;
   }
 
   // ---- Passes ----
-  // One pass of the show; false once the show is over (Esc).
-  function runPass(lateMs) {
+  // One pass of the show; false once the show is over (Esc). Passes run off the clock (a jump
+  // into a scene) count in no statistics and send no sound.
+  function runPass(lateMs, offClock) {
     const t0 = performance.now();
     if (!Module._web_pass()) {
       endShow();
       return false;
     }
     const spent = performance.now() - t0;
-    host.scene = Module._web_scene();
-    const s = host.stats[host.scene];
+    const scene = Module._web_scene();
+    if (scene !== host.scene) {
+      host.scene = scene;
+      host.scenePass = 0;
+    }
+    host.scenePass++;
+    if (offClock) return true;
+    const s = host.stats[scene];
     s.passes++;
     s.passMs += spent;
     if (spent > s.worstPassMs) s.worstPassMs = spent;
@@ -211,7 +352,7 @@
     let ran = 0;
     for (; ran < due; ran++) {
       const dueAt = host.origin + (host.done + ran) * PASS_MS;
-      if (!runPass(now - dueAt)) break;
+      if (!runPass(now - dueAt, false)) break;
     }
     host.done += ran;
     if (ran > 0) {
@@ -223,49 +364,116 @@
     host.origin = performance.now();
     host.done = 0;
   }
+  // Opens the show afresh at a scene, as the program's /SCENE does, and runs its passes up to
+  // the one numbered pass (from 0, as the pass runner counts them; at most the scene's last)
+  // at once, off the clock; pass -1 runs none. The hashes of the passes named in marks, by
+  // number.
+  function openAt(scene, pass, marks) {
+    if (!Module._web_open(scene)) {
+      say('Le spectacle ne peut pas démarrer.');
+      return null;
+    }
+    host.ended = false;
+    host.opened = scene;
+    host.scene = -1;
+    host.scenePass = 0;
+    const hashes = {};
+    const last = Math.min(pass, SCENES[scene].passes - 1);
+    for (let n = 0; n <= last && runPass(0, true); n++)
+      if (marks && marks.includes(n)) hashes[n] = passHashes();
+    dropSoundBacklog();
+    restartClock();
+    draw();
+    markScene();
+    return hashes;
+  }
+
+  // ---- The address: #scene=9, or #scene=9&pass=600 for one pass of it ----
+  function readAddress() {
+    const m = /^#scene=(\d{1,3})(?:&pass=(\d{1,7}))?$/.exec(window.location.hash);
+    if (!m || Number(m[1]) < 1 || Number(m[1]) > SCENES.length) return null;
+    return { scene: Number(m[1]) - 1, pass: m[2] === undefined ? -1 : Number(m[2]) };
+  }
+  // The address follows the show once it plays: the scene, and while paused the pass shown.
+  // Replaced, never pushed, so that the browser's back button leaves the page.
+  function showAddress() {
+    if (!host.started || host.scene < 0) return;
+    const address = '#scene=' + (host.scene + 1) + (host.paused ? '&pass=' + (host.scenePass - 1) : '');
+    if (window.location.hash !== address) window.history.replaceState(window.history.state, '', address);
+  }
+  window.addEventListener('hashchange', () => {
+    const linked = readAddress();
+    if (!linked || !host.ready) return;
+    if (host.started) jump(linked.scene, linked.pass);
+    else openAt(linked.scene, linked.pass);
+  });
 
   // ---- Controls ----
+  // Buttons, the paused mark, the scene list and the address as the state says.
+  function showState() {
+    const playing = host.started && !host.ended;
+    $('pause').disabled = !playing;
+    $('pause').setAttribute('aria-pressed', String(playing && host.paused));
+    $('pause').textContent = playing && host.paused ? 'Reprendre' : 'Pause';
+    $('paused').hidden = !(playing && host.paused);
+    for (const id of ['fullscreen', 'mute', 'volume', 'scene-menu']) $(id).disabled = !host.ready;
+    for (const b of $('scenes').children) b.disabled = !host.ready;
+    markScene();
+    showAddress();
+  }
   function start() {
     if (!host.ready || host.started) return;
     host.started = true;
     $('cover').hidden = true;
-    for (const id of ['pause', 'fullscreen', 'mute', 'volume']) $(id).disabled = false;
-    for (const b of $('scenes').children) b.disabled = false;
     startSound().catch((e) => warn('Le son ne peut pas démarrer : ' + e));
     restartClock();
+    showState();
   }
   function setPaused(paused) {
     if (!host.started || host.ended || host.paused === paused) return;
     host.paused = paused;
-    $('pause').setAttribute('aria-pressed', String(paused));
-    $('pause').textContent = paused ? 'Reprendre' : 'Pause';
-    if (host.audio) {
-      if (paused) host.audio.context.suspend();
-      else host.audio.context.resume();
-    }
+    playSound(!paused);
     if (!paused) {
       dropSoundBacklog();
       // Go on from the pass where the show stopped.
       host.origin = performance.now() - host.done * PASS_MS;
     }
+    showState();
   }
-  // The show from the start of a scene, as the program's /SCENE starts it.
-  function jump(index) {
+  // Space, a click or a tap on the picture: start, pause, resume, or after the end play again.
+  function playOrPause() {
     if (!host.ready) return;
     if (!host.started) start();
-    if (!Module._web_open(index)) {
-      say('Le spectacle ne peut pas démarrer.');
+    else if (host.ended) jump(0);
+    else setPaused(!host.paused);
+  }
+  // The show from a scene (and a pass of it), playing.
+  function jump(index, pass = -1) {
+    if (!host.ready || !openAt(index, pass)) return;
+    $('cover').hidden = true;
+    if (!host.started) {
+      start();
       return;
     }
-    host.ended = false;
-    setPaused(false);
-    $('cover').hidden = true;
-    dropSoundBacklog();
-    restartClock();
+    host.paused = false;
+    playSound(true);
+    showState();
+  }
+  // Esc, as the show's own: the show ends at its next pass. Paused, no pass would come until
+  // resumed, so the next one runs now, off the clock, and the show ends at once.
+  function escape() {
+    if (!host.started || host.ended) return;
+    Module._web_escape();
+    if (!host.paused) return;
+    host.paused = false;
+    if (runPass(0, true)) endShow();
   }
   function endShow() {
     host.ended = true;
-    say('Fin. Cliquez pour revoir le spectacle.');
+    host.paused = false;
+    say('Fin. Cliquez ou appuyez sur Espace pour revoir le spectacle.');
+    $('cover-scene').hidden = true;
+    showState();
   }
   function toggleFullscreen() {
     const stage = $('stage');
@@ -277,25 +485,37 @@
     $('mute').setAttribute('aria-pressed', String(muted));
     applyVolume();
   }
+  function setScale(mode) {
+    host.scale = mode;
+    try {
+      window.localStorage.setItem(SCALE_KEY, mode);
+    } catch (e) { /* kept for this visit only */ }
+    layout();
+  }
+  function sceneName(i) { return (i + 1) + ' · ' + SCENES[i].title; }
   function buildSceneList() {
-    const list = $('scenes');
-    SCENES.forEach((name, i) => {
+    const list = $('scenes'), menu = $('scene-menu');
+    SCENES.forEach((scene, i) => {
       const b = document.createElement('button');
-      b.textContent = (i + 1) + ' · ' + name;
+      b.textContent = sceneName(i);
       b.dataset.scene = String(i);
-      b.disabled = true;
       b.addEventListener('click', () => jump(i));
       list.appendChild(b);
+      const option = document.createElement('option');
+      option.value = String(i);
+      option.textContent = 'Scène ' + sceneName(i);
+      menu.appendChild(option);
     });
   }
   function markScene() {
-    for (const b of $('scenes').children) b.classList.toggle('current', Number(b.dataset.scene) === host.scene);
+    const current = host.scene >= 0 ? host.scene : host.opened;
+    for (const b of $('scenes').children) b.classList.toggle('current', Number(b.dataset.scene) === current);
+    if ($('scene-menu').value !== String(current)) $('scene-menu').value = String(current);
+    showAddress();
   }
 
-  $('cover').addEventListener('click', () => {
-    if (!host.started) start();
-    else if (host.ended) jump(0);
-  });
+  $('cover').addEventListener('click', playOrPause);
+  $('screen').addEventListener('click', playOrPause);
   $('pause').addEventListener('click', () => setPaused(!host.paused));
   $('fullscreen').addEventListener('click', toggleFullscreen);
   $('mute').addEventListener('click', () => setMuted(!host.muted));
@@ -303,21 +523,36 @@
     host.volume = Number(e.target.value) / 100;
     applyVolume();
   });
+  $('scale').addEventListener('change', (e) => setScale(e.target.value));
+  $('scene-menu').addEventListener('change', (e) => jump(Number(e.target.value)));
   document.addEventListener('keydown', (e) => {
     if (e.ctrlKey || e.altKey || e.metaKey) return;
+    const field = e.target instanceof HTMLSelectElement || e.target instanceof HTMLInputElement;
     if (e.code === 'Space') {
+      if (e.target instanceof HTMLSelectElement) return;
       e.preventDefault();
-      if (!host.started) start();
-      else setPaused(!host.paused);
+      playOrPause();
     } else if (e.code === 'KeyF') {
       toggleFullscreen();
     } else if (e.code === 'KeyM') {
       setMuted(!host.muted);
-    } else if (e.code === 'Escape' && host.started && !host.ended) {
-      Module._web_escape();  // as the show's own Esc: it ends at the next pass
+    } else if (e.code === 'Escape') {
+      escape();
+    } else if ((e.code === 'ArrowLeft' || e.code === 'ArrowRight') && !field && host.ready) {
+      e.preventDefault();
+      const current = host.scene >= 0 ? host.scene : host.opened;
+      jump((current + (e.code === 'ArrowRight' ? 1 : SCENES.length - 1)) % SCENES.length);
     }
   });
-  new ResizeObserver(fitCanvas).observe(canvas);
+  // A focused button would take Space as a click of its own when the key comes up.
+  document.addEventListener('keyup', (e) => {
+    if (e.code === 'Space' && !(e.target instanceof HTMLSelectElement)) e.preventDefault();
+  });
+  window.addEventListener('resize', layoutSoon);
+  document.addEventListener('fullscreenchange', layoutSoon);
+  new ResizeObserver(layoutSoon).observe($('panel'));
+  watchBacking();
+  layout();
   requestAnimationFrame(frame);
 
   // The last pass's hashes of frame, palette and sound, as the native pass runner prints them.
@@ -332,34 +567,26 @@
   window.demo = {
     state: () => ({
       ready: host.ready, started: host.started, paused: host.paused, ended: host.ended,
-      scene: host.scene, passes: host.done, firstFrameMs: host.firstFrameMs,
+      scene: host.scene, scenePass: host.scenePass - 1, passes: host.done, firstFrameMs: host.firstFrameMs,
       muted: host.muted, gain: host.audio ? host.audio.gain.gain.value : null,
       sampleRate: host.audio ? host.audio.context.sampleRate : null,
       audioState: host.audio ? host.audio.context.state : null,
-      canvas: [canvas.width, canvas.height],
+      canvas: [canvas.width, canvas.height], layout: host.layout,
     }),
     stats: () => host.stats,
-    sound: () => {
-      if (!host.audio) return null;
-      host.audio.node.port.postMessage({ report: true });
-      const wave = new Float32Array(host.audio.analyser.fftSize);
-      host.audio.analyser.getFloatTimeDomainData(wave);
-      let peak = 0;
-      for (const v of wave) peak = Math.max(peak, Math.abs(v));
-      return Object.assign({ outputPeak: peak }, host.audioReport);
-    },
-    // The show paused at a scene's start, then passes run at once, off the clock; the hashes
-    // of the passes numbered in marks (1 is the scene's first pass).
-    seek: (scene, passes, marks) => {
-      setPaused(true);
-      if (!Module._web_open(scene)) return null;
-      host.ended = false;
-      $('cover').hidden = true;
-      const hashes = {};
-      for (let n = 1; n <= passes && runPass(0); n++)
-        if (marks.includes(n)) hashes[n] = passHashes();
-      draw();
-      markScene();
+    // A promise of the worklet's report, as it stands when it answers.
+    sound: soundReport,
+    // The show paused at a scene's start, then its passes up to the numbered one (from 0) run
+    // at once, off the clock; the hashes of the passes numbered in marks.
+    seek: (scene, pass, marks) => {
+      const hashes = openAt(scene, pass, marks);
+      if (!hashes) return null;
+      if (host.started) {
+        $('cover').hidden = true;
+        host.paused = true;
+        playSound(false);
+      }
+      showState();
       return hashes;
     },
     hashes: () => passHashes(),

@@ -46,11 +46,15 @@ EMSCRIPTEN_KEEPALIVE const uint8_t* web_palette() { return last.palette; }
 EMSCRIPTEN_KEEPALIVE const int16_t* web_audio() { return last.audio; }
 EMSCRIPTEN_KEEPALIVE int web_scene() { return last.scene; }
 
-// The facts the page needs of the show, read from where the show keeps them: the scenes and
-// their titles (UTF-8, NUL-ended), the passes a second and the sound of one pass.
+// The facts the page needs of the show, read from where the show keeps them: the scenes, their
+// titles (UTF-8, NUL-ended) and lengths, the passes a second and the sound of one pass.
 EMSCRIPTEN_KEEPALIVE int web_scene_count() { return SCENE_COUNT; }
 EMSCRIPTEN_KEEPALIVE const char* web_scene_title(int index) {
   return index >= 0 && index < SCENE_COUNT ? scene_order[index]->title : "";
+}
+// The passes of a scene played from its start: the last pass a link into it can name.
+EMSCRIPTEN_KEEPALIVE int web_scene_passes(int index) {
+  return index >= 0 && index < SCENE_COUNT ? int(scene_timing_of(index).duration + 1) : 0;
 }
 EMSCRIPTEN_KEEPALIVE int web_passes_per_second() { return int(CLOCK_TICKS_PER_SECOND); }
 EMSCRIPTEN_KEEPALIVE int web_samples_per_pass() { return int(SHOW_PASS_SAMPLES); }

@@ -11,7 +11,7 @@ const path = require('path');
 const { Browser, findBrowser, serve, sleep } = require('../../tests/web/cdp.js');
 
 const build = path.resolve(process.argv[2] || 'build');
-const pageDir = path.join(build, 'wasm', 'web');
+const pageDir = path.join(build, 'wasm', 'page');
 const serveScript = path.join(__dirname, '..', '..', 'web', 'serve.js');
 
 function nativeTimes() {
@@ -50,9 +50,7 @@ async function main() {
     }
     process.stderr.write('\n');
     const stats = await page.evaluate('demo.stats()');
-    const sound = await page.evaluate('demo.sound()');
-    await sleep(100);
-    const report = await page.evaluate('demo.sound()') || sound;
+    const report = await page.evaluate('demo.sound()');
 
     console.log('scene  passes  late  dropped  worst_late_ms  page_mean_us  page_max_us  native_mean_us  native_max_us');
     let passes = 0, late = 0, dropped = 0;

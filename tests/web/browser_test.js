@@ -1,34 +1,22 @@
 // The show's web page in headless Chromium, driven through the DevTools protocol: it loads and
 // starts on a click, keeps to 70 passes a second, plays its sound through the AudioWorklet,
-// answers its own controls (pause, Space, a jump to scene 7, mute, Esc), computes at two passes
-// of every scene the same frame, palette and sound as the native pass runner, and shows that
-// frame in its canvas, scaled with crisp pixels. Ends with a screenshot. Fails, never skips.
-// Usage: node browser_test.js PAGE_DIR SERVE_JS PASS_HASHES DATA_DIR OUT_DIR
+// answers its own controls (pause, Space, Esc while paused, Space after the end, a jump to
+// scene 7, mute, Esc), computes at two passes of every scene the same frame, palette and sound
+// as the native pass runner, and shows that frame in its canvas with crisp pixels. The served
+// folder holds the page's files and nothing else. The page as one file, opened from disk with
+// no server, computes the same frames and plays. Ends with a screenshot. Fails, never skips.
+// Usage: node browser_test.js PAGE_DIR SERVE_JS PASS_HASHES DATA_DIR OUT_DIR ONE_FILE
 'use strict';
-const { execFileSync } = require('child_process');
+const fs = require('fs');
 const path = require('path');
+const { pathToFileURL } = require('url');
 const { Browser, findBrowser, serve, sleep } = require('./cdp.js');
+const { check, runChecks } = require('./checks.js');
+const { nativeHashes } = require('./native.js');
 
-const [pageDir, serveScript, passHashes, dataDir, outDir] = process.argv.slice(2);
-const MARKS = [120, 241];  // the passes of each scene compared: one that draws nothing, one that draws
-let failures = 0;
-function check(ok, what) {
-  console.log((ok ? 'ok   ' : 'FAIL ') + what);
-  if (!ok) failures++;
-}
-
-// The native runner's hashes of one scene started afresh, by the pass's number from 1 (the
-// runner counts from 0): "FRAME PALETTE SOUND".
-function nativeHashes(scene, passes) {
-  const text = execFileSync(passHashes, ['--data', dataDir, '--scene', String(scene + 1), '--passes', String(passes)],
-                            { encoding: 'utf8', maxBuffer: 64 << 20 });
-  const hashes = {};
-  for (const line of text.split('\n')) {
-    const f = line.split(' ');
-    if (f.length === 7) hashes[Number(f[0]) + 1] = f.slice(4).join(' ');
-  }
-  return hashes;
-}
+const [pageDir, serveScript, passHashes, dataDir, outDir, oneFile] = process.argv.slice(2);
+const MARKS = [119, 240];  // the passes of each scene compared (from 0): one that draws nothing, one that draws
+const WORKLET = 'demo_audio.js';  // loaded by the worklet, which the protocol does not show
 
 // Every pixel of the canvas is the colour of the frame pixel under it: the nearest source
 // pixel, or at a boundary between two source pixels one of the two (browsers round the
@@ -65,7 +53,9 @@ async function checkCanvas(page) {
       if (!match) wrong++;
     }
   }
-  check(width * 3 === height * 4, `the canvas is 4:3 (${width}x${height})`);
+  const layout = await page.evaluate('demo.state().layout');
+  check(layout.scale ? width === 320 * layout.scale.x && height === 200 * layout.scale.y : width * 3 === height * 4,
+        `the canvas is ${layout.scale ? 'whole-number scaled' : '4:3'} (${width}x${height})`);
   check(width > 320, 'the canvas is scaled up');
   check(lit > width * height / 20, 'the canvas shows a picture');
   check(wrong === 0, `every canvas pixel is its frame pixel's colour (${wrong} are not)`);
@@ -77,7 +67,15 @@ async function main() {
   const server = await serve(serveScript, pageDir);
   const browser = new Browser(browserPath);
   try {
-    const page = await browser.open(server.url, 1280, 1000);
+    // Every request the page makes, to set against the folder's files.
+    const page = await browser.open('about:blank', 1280, 1000);
+    const requested = new Set();
+    browser.listeners.push((m) => {
+      if (m.sessionId === page.sessionId && m.method === 'Network.requestWillBeSent')
+        requested.add(new URL(m.params.request.url).pathname);
+    });
+    await page.send('Network.enable');
+    await page.send('Page.navigate', { url: server.url });
     const loadStart = Date.now();
     await page.until('window.demo && demo.state().ready', 60000, 'the page to load');
     check(await page.evaluate("document.getElementById('cover-text').textContent") === 'Cliquez pour commencer',
@@ -93,11 +91,12 @@ async function main() {
     const rate = (played.passes - p0) * 1000 / (Date.now() - t0);
     check(rate > 63 && rate < 71.5, `70 passes a second (${rate.toFixed(1)})`);
     check(played.sampleRate === 22050, 'the sound runs at 22050 Hz');
-    const sound = await page.evaluate('demo.sound()');
-    await sleep(200);
+    // The first report already tells what was played.
     const report = await page.evaluate('demo.sound()');
-    check(report.played > 22050, `the AudioWorklet played the show's samples (${report.played})`);
-    check(report.outputPeak > 0.001 || sound.outputPeak > 0.001, 'the sound is heard');
+    check(report.played > 22050, `the AudioWorklet played the show's samples (${report.played}, the first report)`);
+    const heard = await page.until(`demo.sound().then((r) => r.outputPeak > 0.001 && r.played > ${report.played})`,
+                                   5000, 'the sound to be heard');
+    check(heard, 'the sound is heard, and the next report counts on');
     console.log('first frame after ' + played.firstFrameMs.toFixed(0) + ' ms of the page, load and click ' +
                 (Date.now() - loadStart) + ' ms');
 
@@ -124,17 +123,32 @@ async function main() {
     const backlog = await page.evaluate('demo.sound()');
     check(backlog.queued <= 2 * 1024, `the sound's backlog was dropped at the pause (${backlog.queued} queued)`);
 
-    // Scene 7 from the list.
-    await page.click('#scenes button[data-scene="6"]');
+    // Paused, the picture says so; Esc then ends the show at once, and the pause button rests.
+    await page.key('Space', ' ', 32);
+    check(await page.evaluate("demo.state().paused && !document.getElementById('paused').hidden"),
+          'the pause is shown on the picture');
+    await page.key('Escape', 'Escape', 27);
+    const over = await page.evaluate(`[demo.state().ended, document.getElementById('cover').hidden,
+      document.getElementById('pause').disabled, document.getElementById('paused').hidden]`);
+    check(over[0] && !over[1], 'Esc while paused ends the show at once');
+    check(over[2] && over[3], 'after the end the pause button is disabled and no pause is shown');
+    // After the end Space plays again, from the first scene, as a click does.
+    await page.key('Space', ' ', 32);
+    await page.until('!demo.state().ended && demo.state().scene === 0 && demo.state().passes > 20', 5000, 'Space to play again');
+    check(await page.evaluate("!document.getElementById('pause').disabled && document.getElementById('cover').hidden"),
+          'Space after the end plays the show again');
+
+    // Scene 7 from the menu (the list of buttons shows only where the window has room).
+    await page.evaluate(`(() => { const m = document.getElementById('scene-menu'); m.value = '6';
+      m.dispatchEvent(new Event('change')); })()`);
     await page.until('demo.state().scene === 6', 5000, 'scene 7');
-    await sleep(300);
-    check(await page.evaluate("document.querySelector('#scenes button.current').dataset.scene") === '6',
-          'the list marks scene 7 as playing');
+    check(await page.evaluate("document.querySelector('#scenes button.current').dataset.scene === '6' && location.hash === '#scene=7'"),
+          'the list and the address mark scene 7 as playing');
 
     // Mute and unmute.
     await page.click('#mute');
     await sleep(400);
-    const muted = await page.evaluate('[demo.state(), demo.sound()]');
+    const muted = await page.evaluate('demo.sound().then((r) => [demo.state(), r])');
     check(muted[0].muted && muted[0].gain === 0 && muted[1].outputPeak === 0, 'the mute button silences the sound');
     await page.click('#mute');
     await sleep(400);
@@ -146,13 +160,18 @@ async function main() {
     check(Math.abs((await page.evaluate('demo.state().gain')) - 0.25) < 1e-6, 'the volume slider sets the gain');
 
     // Full screen with the button, and back with F.
+    const windowed = await page.evaluate('demo.state().layout');
     await page.click('#fullscreen');
-    await sleep(300);
-    check(await page.evaluate("document.fullscreenElement && document.fullscreenElement.id === 'stage'"),
-          'the full screen button shows the show full screen');
+    await page.until("document.fullscreenElement && document.fullscreenElement.id === 'stage'", 5000, 'full screen');
+    // The picture is sized again to the whole screen (the controls are not on it).
+    const full = await page.until(`new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(() => {
+      const c = document.getElementById('screen').getBoundingClientRect();
+      r(c.top >= 0 && c.left >= 0 && c.bottom <= innerHeight && c.right <= innerWidth && demo.state().layout);
+    })))`, 5000, 'the picture to fit the screen');
+    check(full.height >= windowed.height, `the full screen button shows the show full screen (${full.width}x${full.height})`);
     await page.key('KeyF', 'f', 70);
-    await sleep(300);
-    check(await page.evaluate('document.fullscreenElement === null'), 'F leaves full screen');
+    await page.until('document.fullscreenElement === null', 5000, 'F to leave full screen');
+    check(true, 'F leaves full screen');
 
     // Esc ends the show, as in the program.
     await page.key('Escape', 'Escape', 27);
@@ -161,9 +180,11 @@ async function main() {
 
     // Two passes of every scene against the native runner.
     const last = MARKS[MARKS.length - 1];
+    const served = [];
     for (let scene = 0; scene < 13; scene++) {
-      const native = nativeHashes(scene, last);
+      const native = nativeHashes(passHashes, dataDir, scene, last + 1);
       const web = await page.evaluate(`demo.seek(${scene}, ${last}, ${JSON.stringify(MARKS)})`);
+      served.push(web);
       for (const mark of MARKS) {
         check(native[mark] !== undefined && web[mark] === native[mark],
               `scene ${scene + 1} pass ${mark}: page ${web[mark]}, native ${native[mark]}`);
@@ -171,8 +192,15 @@ async function main() {
       if (scene === 2) await checkCanvas(page);
     }
 
+    // The folder served is the page: every file in it is one the page loads, and the page
+    // finds every file it asks for.
+    const files = fs.readdirSync(pageDir).sort();
+    const loaded = [...new Set([...requested].map((p) => (p === '/' ? 'index.html' : p.slice(1))).concat([WORKLET]))].sort();
+    check(JSON.stringify(files) === JSON.stringify(loaded),
+          `the folder holds the page's files only (${files.join(' ')}; loaded ${loaded.join(' ')})`);
+
     // A picture for the note: scene 9's map, playing.
-    await page.evaluate('demo.seek(8, 600, [])');
+    await page.evaluate('demo.seek(8, 599, [])');
     await page.key('Space', ' ', 32);
     await sleep(1500);
     await page.screenshot(path.join(outDir, 'page.png'));
@@ -187,25 +215,42 @@ async function main() {
                         (window.demo && demo.state().ready)`, 30000, 'the page without ' + missing);
       if (missing === 'AudioWorkletNode') {
         await bare.click('#cover');
-        await sleep(1000);
+        await bare.until('demo.state().passes > 40', 10000, 'the show to play without sound');
+      } else {
+        // The data still arrives; the loading text must not come back over the explanation.
+        await bare.until("performance.getEntriesByType('resource').some((e) => /index[.]data$/.test(e.name))", 30000,
+                         'the data to arrive');
+        await bare.evaluate('new Promise((r) => setTimeout(r, 0))');
+        const big = await bare.evaluate("[document.getElementById('cover-text').textContent, document.getElementById('track').hidden]");
+        check(big[0] === 'Le spectacle ne peut pas être joué ici.' && big[1],
+              `without WebAssembly only the explanation shows ("${big[0]}")`);
       }
       const said = await bare.evaluate("document.getElementById('message').textContent");
       check(words.test(said), `without ${missing} the page says so: "${said}"`);
-      if (missing === 'AudioWorkletNode')
-        check((await bare.evaluate('demo.state().passes')) > 40, 'and plays without sound');
     }
+
+    // The page as one file, opened from disk: no server, the same frames, and its sound.
+    const one = await browser.open(pathToFileURL(oneFile).href, 1024, 768);
+    await one.until('window.demo && demo.state().ready', 60000, 'the page in one file to load');
+    await one.click('#cover');
+    await one.until('demo.state().audioState === "running"', 10000, 'its sound to start');
+    const heardOne = await one.until('demo.sound().then((r) => r.played > 4410 && r)', 10000, 'its worklet to play');
+    check(heardOne.played > 4410, `the page in one file plays its sound (${heardOne.played} samples)`);
+    for (const scene of [12, 8, 2]) {  // scene 3 last, for its picture
+      const web = await one.evaluate(`demo.seek(${scene}, ${last}, ${JSON.stringify(MARKS)})`);
+      for (const mark of MARKS) {
+        check(web[mark] === served[scene][mark],
+              `one file, scene ${scene + 1} pass ${mark}: ${web[mark]}, served ${served[scene][mark]}`);
+      }
+    }
+    await checkCanvas(one);
+    const oneErrors = one.console.filter((l) => /^(error|exception)/.test(l));
+    check(oneErrors.length === 0, 'no errors in the page in one file' + (oneErrors.length ? ': ' + oneErrors.join(' | ') : ''));
+    console.log(`the page in one file: ${fs.statSync(oneFile).size} bytes`);
   } finally {
     await browser.close();
     server.stop();
   }
-  if (failures) {
-    console.log(failures + ' check(s) failed');
-    process.exit(1);
-  }
-  console.log('all checks passed');
 }
 
-main().catch((e) => {
-  console.error('FAIL ' + (e.stack || e));
-  process.exit(1);
-});
+runChecks(main);

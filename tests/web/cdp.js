@@ -20,13 +20,15 @@ function findBrowser() {
 }
 
 class Browser {
-  constructor(executable) {
+  // extra: further command-line switches (a real device scale factor, say).
+  constructor(executable, extra = []) {
+    this.executable = executable;
     this.profile = fs.mkdtempSync(path.join(os.tmpdir(), 'demo-browser-'));
     const args = [
       '--headless', '--remote-debugging-pipe', '--autoplay-policy=no-user-gesture-required',
       '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
       '--disable-component-update', '--disable-sync', '--disable-background-timer-throttling',
-      '--disable-renderer-backgrounding', '--user-data-dir=' + this.profile, 'about:blank',
+      '--disable-renderer-backgrounding', '--user-data-dir=' + this.profile, ...extra, 'about:blank',
     ];
     // The sandbox cannot start as root; the project's users are not root.
     if (process.getuid && process.getuid() === 0) args.unshift('--no-sandbox');
@@ -65,16 +67,19 @@ class Browser {
     });
   }
 
-  // A page of its own at url, with a viewport of the given size; before its own scripts the
-  // page runs the script given, if any.
-  async open(url, width, height, before) {
+  // A page of its own at url, with a viewport of the given size (CSS pixels; ratio device
+  // pixels each, emulated, 0 for the browser's own; mobile: as a phone's browser lays pages
+  // out, with touch for input); before its own scripts the page runs the script given, if any.
+  async open(url, width, height, before, { ratio = 1, mobile = false } = {}) {
     const { targetId } = await this.send('Target.createTarget', { url: 'about:blank' });
     const { sessionId } = await this.send('Target.attachToTarget', { targetId, flatten: true });
     const page = new Page(this, sessionId);
+    page.targetId = targetId;
     await page.send('Runtime.enable');
     await page.send('Page.enable');
     await page.send('Emulation.setDeviceMetricsOverride',
-                    { width, height, deviceScaleFactor: 1, mobile: false });
+                    { width, height, deviceScaleFactor: ratio, mobile });
+    if (mobile) await page.send('Emulation.setTouchEmulationEnabled', { enabled: true, maxTouchPoints: 5 });
     page.console = [];
     this.listeners.push((m) => {
       if (m.sessionId !== sessionId) return;
@@ -86,6 +91,10 @@ class Browser {
     if (before) await page.send('Page.addScriptToEvaluateOnNewDocument', { source: before });
     await page.send('Page.navigate', { url });
     return page;
+  }
+
+  async closePage(page) {
+    await this.send('Target.closeTarget', { targetId: page.targetId });
   }
 
   async close() {
@@ -144,9 +153,22 @@ class Page {
       await this.send('Input.dispatchKeyEvent', { type, code, key, windowsVirtualKeyCode: keyCode });
   }
 
-  async screenshot(file) {
+  // A tap of a finger at the centre of the element the selector names.
+  async tap(selector) {
+    const box = await this.evaluate(`(() => { const r = document.querySelector(${JSON.stringify(selector)})
+      .getBoundingClientRect(); return [r.left + r.width / 2, r.top + r.height / 2]; })()`);
+    await this.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: [{ x: box[0], y: box[1] }] });
+    await this.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
+  }
+
+  // The viewport as the screen shows it, in device pixels: a PNG file's bytes.
+  async capture() {
     const { data } = await this.send('Page.captureScreenshot', { format: 'png' });
-    fs.writeFileSync(file, Buffer.from(data, 'base64'));
+    return Buffer.from(data, 'base64');
+  }
+
+  async screenshot(file) {
+    fs.writeFileSync(file, await this.capture());
   }
 }
 
