@@ -7,50 +7,47 @@
 #include <cstring>
 #include <utility>
 
-#include "recorder/avi.h"
-#include "recorder/deflate.h"
 #include "platform/vga.h"
 
-ZmbvEncoder zmbv_encoder;
+namespace {
 
-int zmbv_alloc() {
-  ZmbvEncoder& z = zmbv_encoder;
-  zmbv_free();
-  z.current = static_cast<uint8_t*>(calloc(ZMBV_FRAME_BYTES, 1));
-  z.previous = static_cast<uint8_t*>(calloc(ZMBV_FRAME_BYTES, 1));
-  z.rows[0] = static_cast<uint8_t*>(calloc(ZMBV_ROW_BYTES, 1));
-  z.rows[1] = static_cast<uint8_t*>(calloc(ZMBV_ROW_BYTES, 1));
-  z.last_frame8 = static_cast<uint8_t*>(calloc(ZMBV_WIDTH * ZMBV_HEIGHT, 1));
-  if (!z.current || !z.previous || !z.rows[0] || !z.rows[1] || !z.last_frame8) {
-    zmbv_free();
-    return 0;
-  }
-  return 1;
-}
+constexpr int BLOCKS = ZMBV_BLOCKS_X * ZMBV_BLOCKS_Y;
+constexpr uint32_t BLOCK_ROW_BYTES = ZMBV_BLOCK * 4;  // 64
 
-void zmbv_free() {
-  ZmbvEncoder& z = zmbv_encoder;
-  free(z.current);
-  free(z.previous);
-  free(z.rows[0]);
-  free(z.rows[1]);
-  free(z.last_frame8);
-  z = ZmbvEncoder{};
-}
-
-static int block_rows(int by) {
+int block_rows(int by) {
   int rows = ZMBV_HEIGHT - by * ZMBV_BLOCK;
   return rows < ZMBV_BLOCK ? rows : ZMBV_BLOCK;  // the bottom block row has 8
 }
 
-constexpr uint32_t BLOCK_ROW_BYTES = ZMBV_BLOCK * 4;  // 64
-
-static uint32_t block_start(int by, int bx) {
+uint32_t block_start(int by, int bx) {
   return uint32_t(by * ZMBV_BLOCK) * ZMBV_ROW_BYTES + uint32_t(bx) * BLOCK_ROW_BYTES;
 }
 
+// The 32-bit pixel of each palette entry at the picture's level, stored blue, green, red, 0.
+void colour_table(const ZmbvPicture& picture, uint32_t table[256]) {
+  uint8_t* entry = reinterpret_cast<uint8_t*>(table);
+  for (int i = 0; i < 256; i++) {
+    for (int c = 0; c < 3; c++) {
+      uint32_t expanded = vga_dac_to_8bit(picture.palette[i * 3 + c]);
+      entry[i * 4 + 2 - c] = uint8_t((picture.level * expanded) >> 8);
+    }
+    entry[i * 4 + 3] = 0;
+  }
+}
+
+void convert_all(const uint8_t* frame8, const uint32_t table[256], uint8_t* out) {
+  for (int p = 0; p < ZMBV_WIDTH * ZMBV_HEIGHT; p++) memcpy(out + p * 4, &table[frame8[p]], 4);
+}
+
+void convert_block(const uint8_t* frame8, const uint32_t table[256], uint8_t* out, int by, int bx) {
+  for (int r = 0; r < block_rows(by); r++) {
+    int at = (by * ZMBV_BLOCK + r) * ZMBV_WIDTH + bx * ZMBV_BLOCK;
+    for (int x = 0; x < ZMBV_BLOCK; x++) memcpy(out + (at + x) * 4, &table[frame8[at + x]], 4);
+  }
+}
+
 // Copies the 32-bit pixels of one block from one frame to another.
-static void copy_block(uint8_t* to, const uint8_t* from, int by, int bx) {
+void copy_block(uint8_t* to, const uint8_t* from, int by, int bx) {
   uint32_t start = block_start(by, bx);
   for (int r = 0; r < block_rows(by); r++) {
     uint32_t at = start + uint32_t(r) * ZMBV_ROW_BYTES;
@@ -58,65 +55,31 @@ static void copy_block(uint8_t* to, const uint8_t* from, int by, int bx) {
   }
 }
 
-void zmbv_swap_frames() {
-  ZmbvEncoder& z = zmbv_encoder;
-  if (z.partial) {
-    // `previous` already holds every block that did not change.
-    for (int b = 0; b < ZMBV_BLOCKS_X * ZMBV_BLOCKS_Y; b++)
-      if (z.changed8[b]) copy_block(z.previous, z.current, b / ZMBV_BLOCKS_X, b % ZMBV_BLOCKS_X);
-    z.partial = 0;
-  } else {
-    std::swap(z.current, z.previous);
+// Marks the blocks whose palette indices differ between the two pictures.
+void mark_changed(const uint8_t* frame8, const uint8_t* before8, uint8_t changed8[BLOCKS]) {
+  if (frame8 == before8) {  // the picture repeated
+    memset(changed8, 0, BLOCKS);
+    return;
   }
-  z.last_valid = 1;
+  for (int by = 0; by < ZMBV_BLOCKS_Y; by++) {
+    // A whole row of blocks with the same indices is the common case: one compare settles it.
+    int band = (by * ZMBV_BLOCK) * ZMBV_WIDTH;
+    if (memcmp(frame8 + band, before8 + band, size_t(block_rows(by)) * ZMBV_WIDTH) == 0) {
+      memset(changed8 + by * ZMBV_BLOCKS_X, 0, ZMBV_BLOCKS_X);
+      continue;
+    }
+    for (int bx = 0; bx < ZMBV_BLOCKS_X; bx++) {
+      int changed = 0;
+      for (int r = 0; r < block_rows(by) && !changed; r++) {
+        int at = (by * ZMBV_BLOCK + r) * ZMBV_WIDTH + bx * ZMBV_BLOCK;
+        changed = memcmp(frame8 + at, before8 + at, ZMBV_BLOCK) != 0;
+      }
+      changed8[by * ZMBV_BLOCKS_X + bx] = uint8_t(changed);
+    }
+  }
 }
 
-void zmbv_convert_frame(const uint8_t* frame8, const uint8_t* palette, uint32_t level) {
-  ZmbvEncoder& z = zmbv_encoder;
-  uint32_t table[256];
-  uint8_t* entry = reinterpret_cast<uint8_t*>(table);
-  for (int i = 0; i < 256; i++) {
-    for (int c = 0; c < 3; c++) {
-      uint32_t expanded = vga_dac_to_8bit(palette[i * 3 + c]);
-      entry[i * 4 + 2 - c] = uint8_t((level * expanded) >> 8);  // stored blue, green, red
-    }
-    entry[i * 4 + 3] = 0;
-  }
-  uint8_t* out = z.current;
-  z.partial = z.last_valid && memcmp(table, z.last_table, sizeof table) == 0;
-  if (z.partial) {
-    for (int by = 0; by < ZMBV_BLOCKS_Y; by++) {
-      // A whole row of blocks with the same indices is the common case: one compare settles it.
-      int band = (by * ZMBV_BLOCK) * ZMBV_WIDTH;
-      if (memcmp(frame8 + band, z.last_frame8 + band, size_t(block_rows(by)) * ZMBV_WIDTH) == 0) {
-        memset(z.changed8 + by * ZMBV_BLOCKS_X, 0, ZMBV_BLOCKS_X);
-        continue;
-      }
-      for (int bx = 0; bx < ZMBV_BLOCKS_X; bx++) {
-        int changed = 0;
-        for (int r = 0; r < block_rows(by) && !changed; r++) {
-          int at = (by * ZMBV_BLOCK + r) * ZMBV_WIDTH + bx * ZMBV_BLOCK;
-          changed = memcmp(frame8 + at, z.last_frame8 + at, ZMBV_BLOCK) != 0;
-        }
-        z.changed8[by * ZMBV_BLOCKS_X + bx] = uint8_t(changed);
-        if (!changed) continue;
-        for (int r = 0; r < block_rows(by); r++) {
-          int at = (by * ZMBV_BLOCK + r) * ZMBV_WIDTH + bx * ZMBV_BLOCK;
-          for (int x = 0; x < ZMBV_BLOCK; x++) memcpy(out + (at + x) * 4, &table[frame8[at + x]], 4);
-          memcpy(z.last_frame8 + at, frame8 + at, ZMBV_BLOCK);
-        }
-      }
-    }
-  } else {
-    for (int p = 0; p < ZMBV_WIDTH * ZMBV_HEIGHT; p++) memcpy(out + p * 4, &table[frame8[p]], 4);
-    memcpy(z.last_table, table, sizeof table);
-    memcpy(z.last_frame8, frame8, ZMBV_WIDTH * ZMBV_HEIGHT);
-  }
-  // Until the swap, `previous` is still the frame before this one.
-  z.last_valid = 0;
-}
-
-static void encode_key() {
+void encode_key(ZmbvEncoder* z) {
   static const uint8_t header[9] = {
       0x01,        // key frame
       0,    1,     // format version 0.1
@@ -125,43 +88,37 @@ static void encode_key() {
       16,   16,    // block size
       0x78, 0x01,  // zlib header: 32 KB window, fastest level
   };
-  ZmbvEncoder& z = zmbv_encoder;
-  if (z.partial) {
-    // A key frame needs the whole picture: take the unchanged blocks from the previous frame.
-    for (int b = 0; b < ZMBV_BLOCKS_X * ZMBV_BLOCKS_Y; b++)
-      if (!z.changed8[b]) copy_block(z.current, z.previous, b / ZMBV_BLOCKS_X, b % ZMBV_BLOCKS_X);
-    z.partial = 0;
-  }
-  for (uint8_t b : header) deflate_put_byte(b);
-  deflate_begin_fixed_block();
-  const uint8_t* frame = z.current;
+  DeflateWriter* d = &z->deflate;
+  for (uint8_t b : header) deflate_put_byte(d, b);
+  deflate_begin_fixed_block(d);
+  const uint8_t* frame = z->current;
   for (int y = 0; y < ZMBV_HEIGHT; y++) {
     const uint8_t* row = frame + y * ZMBV_ROW_BYTES;
-    deflate_compress_buffer(row, y > 0 ? row - ZMBV_ROW_BYTES : nullptr, ZMBV_ROW_BYTES);
+    deflate_compress_buffer(d, row, y > 0 ? row - ZMBV_ROW_BYTES : nullptr, ZMBV_ROW_BYTES);
   }
 }
 
-static void encode_delta() {
-  ZmbvEncoder& z = zmbv_encoder;
-  deflate_put_byte(0x00);  // delta frame, no palette
-  deflate_begin_fixed_block();
+void encode_delta(ZmbvEncoder* z) {
+  DeflateWriter* d = &z->deflate;
+  deflate_put_byte(d, 0x00);  // delta frame, no palette
+  deflate_begin_fixed_block(d);
   uint8_t table[ZMBV_TABLE_BYTES];
   memset(table, 0, sizeof table);
   for (int by = 0; by < ZMBV_BLOCKS_Y; by++) {
     for (int bx = 0; bx < ZMBV_BLOCKS_X; bx++) {
       // Same indices in the same colours: the block cannot have changed.
-      if (z.partial && !z.changed8[by * ZMBV_BLOCKS_X + bx]) continue;
+      if (z->partial && !z->changed8[by * ZMBV_BLOCKS_X + bx]) continue;
       uint32_t start = block_start(by, bx);
       for (int r = 0; r < block_rows(by); r++) {
         uint32_t at = start + uint32_t(r) * ZMBV_ROW_BYTES;
-        if (memcmp(z.current + at, z.previous + at, BLOCK_ROW_BYTES) != 0) {
+        if (memcmp(z->current + at, z->previous + at, BLOCK_ROW_BYTES) != 0) {
           table[(by * ZMBV_BLOCKS_X + bx) * 2] = 1;  // vector (0, 0), XOR data follows
           break;
         }
       }
     }
   }
-  deflate_compress_buffer(table, nullptr, ZMBV_TABLE_BYTES);
+  deflate_compress_buffer(d, table, nullptr, ZMBV_TABLE_BYTES);
   int free_row = 0;
   for (int by = 0; by < ZMBV_BLOCKS_Y; by++) {
     for (int bx = 0; bx < ZMBV_BLOCKS_X; bx++) {
@@ -170,15 +127,15 @@ static void encode_delta() {
       const uint8_t* reference = nullptr;
       for (int r = 0; r < block_rows(by); r++) {
         uint32_t at = start + uint32_t(r) * ZMBV_ROW_BYTES;
-        uint8_t* x = z.rows[free_row];
+        uint8_t* x = z->rows[free_row];
         for (uint32_t i = 0; i < BLOCK_ROW_BYTES; i += 8) {
           uint64_t a, b;
-          memcpy(&a, z.current + at + i, 8);
-          memcpy(&b, z.previous + at + i, 8);
+          memcpy(&a, z->current + at + i, 8);
+          memcpy(&b, z->previous + at + i, 8);
           a ^= b;
           memcpy(x + i, &a, 8);
         }
-        deflate_compress_buffer(x, reference, BLOCK_ROW_BYTES);
+        deflate_compress_buffer(d, x, reference, BLOCK_ROW_BYTES);
         reference = x;
         free_row ^= 1;
       }
@@ -186,25 +143,84 @@ static void encode_delta() {
   }
 }
 
-void zmbv_encode_frame(int key) {
-  AviWriter& w = avi_writer;
-  if (w.error != 0) return;
-  uint32_t chunk_start = w.position;
-  avi_write_fourcc("00dc");
-  avi_write_u32(0);  // filled in once the size is known
-  uint32_t data_start = w.position;
-  deflate_reset();
-  if (key)
-    encode_key();
-  else
-    encode_delta();
-  deflate_sync_flush();
-  uint32_t size = w.position - data_start;
-  if (size & 1) avi_write_u8(0);
-  avi_patch_u32(data_start - 4, size);
-  if (w.error != 0) return;
-  if (avi_index_add("00dc", key ? AVI_FLAG_KEY_FRAME : 0, chunk_start - AVI_MOVI_BASE, size)) {
-    if (size > w.largest_chunk) w.largest_chunk = size;
-    if (size > w.largest_video_chunk) w.largest_video_chunk = size;
+// Converts the picture to encode, and the one before it as far as the encoder does not hold
+// it already, then encodes the delta. Afterwards `previous` holds the whole picture just encoded
+// whenever that came at no extra cost.
+void convert_and_encode_delta(ZmbvEncoder* z, uint64_t number, const ZmbvPicture& picture,
+                              const ZmbvPicture& before) {
+  const bool held = z->held == number;  // the encoder's last frame is the one before
+  if (!held) colour_table(before, z->previous_table);
+  z->partial = memcmp(z->table, z->previous_table, sizeof z->table) == 0;
+  if (!z->partial) {
+    convert_all(picture.frame8, z->table, z->current);
+    if (!held) convert_all(before.frame8, z->previous_table, z->previous);
+    encode_delta(z);
+    std::swap(z->current, z->previous);
+    memcpy(z->previous_table, z->table, sizeof z->table);
+    z->held = number + 1;
+    return;
   }
+  mark_changed(picture.frame8, before.frame8, z->changed8);
+  for (int b = 0; b < BLOCKS; b++) {
+    if (!z->changed8[b]) continue;
+    int by = b / ZMBV_BLOCKS_X, bx = b % ZMBV_BLOCKS_X;
+    convert_block(picture.frame8, z->table, z->current, by, bx);
+    if (!held) convert_block(before.frame8, z->previous_table, z->previous, by, bx);
+  }
+  encode_delta(z);
+  if (held) {
+    // `previous` already holds every block that did not change.
+    for (int b = 0; b < BLOCKS; b++)
+      if (z->changed8[b]) copy_block(z->previous, z->current, b / ZMBV_BLOCKS_X, b % ZMBV_BLOCKS_X);
+    z->held = number + 1;
+  } else {
+    z->held = 0;  // `previous` holds only the blocks that changed
+  }
+}
+
+}  // namespace
+
+int zmbv_alloc(ZmbvEncoder* z) {
+  zmbv_free(z);
+  z->current = static_cast<uint8_t*>(calloc(ZMBV_FRAME_BYTES, 1));
+  z->previous = static_cast<uint8_t*>(calloc(ZMBV_FRAME_BYTES, 1));
+  z->rows[0] = static_cast<uint8_t*>(calloc(ZMBV_ROW_BYTES, 1));
+  z->rows[1] = static_cast<uint8_t*>(calloc(ZMBV_ROW_BYTES, 1));
+  if (!z->current || !z->previous || !z->rows[0] || !z->rows[1]) {
+    zmbv_free(z);
+    return 0;
+  }
+  return 1;
+}
+
+void zmbv_free(ZmbvEncoder* z) {
+  free(z->current);
+  free(z->previous);
+  free(z->rows[0]);
+  free(z->rows[1]);
+  *z = ZmbvEncoder{};
+}
+
+void zmbv_convert_frame(const ZmbvPicture& picture, uint8_t* out) {
+  uint32_t table[256];
+  colour_table(picture, table);
+  convert_all(picture.frame8, table, out);
+}
+
+int zmbv_encode_picture(ZmbvEncoder* z, uint64_t number, const ZmbvPicture& picture,
+                        const ZmbvPicture* before, int key, ByteBuffer* out) {
+  if (!key && before == nullptr) return 0;
+  deflate_reset(&z->deflate, out);
+  colour_table(picture, z->table);
+  if (key) {
+    convert_all(picture.frame8, z->table, z->current);
+    encode_key(z);
+    std::swap(z->current, z->previous);
+    memcpy(z->previous_table, z->table, sizeof z->table);
+    z->held = number + 1;
+  } else {
+    convert_and_encode_delta(z, number, picture, *before);
+  }
+  deflate_sync_flush(&z->deflate);
+  return !out->failed;
 }

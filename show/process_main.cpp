@@ -89,6 +89,8 @@ const char USAGE[] =
     "  DEMO_VIDEO=none   headless even where a display exists (Esc byte on stdin ends it)\n"
     "  DEMO_AUDIO=...    none, an audio device's name, or a file.wav that receives the sound\n"
     "  DEMO_STATS=file   the frame clock's figures when the show ends\n"
+    "  DEMO_JOBS=n       the recording's encoder workers, 1 to 64 (default: the processors\n"
+    "                    this process may use); 1 encodes every frame on the show's thread\n"
     "  BLASTER=...       the sound card's settings, as on DOS (default A220 I5 D1 H5 T6);\n"
     "                    IRQ lines 0 and 1 belong to the timer and the keyboard: no card\n";
 
@@ -145,6 +147,16 @@ int main(int argc, char** argv) {
   const char* stats = std::getenv("DEMO_STATS");
   if (!show_stats_open(stats))
     std::fprintf(stderr, "demo: DEMO_STATS: cannot write %s: %s; no statistics\n", stats, show_stats_error());
+
+  // DEMO_JOBS chooses the recording's encoder workers; a value that is no count is told, and
+  // the default stands.
+  if (const char* jobs = std::getenv("DEMO_JOBS")) {
+    unsigned workers = parse_count_setting(jobs, PIPELINE_MOST_WORKERS);
+    if (workers == 0 && *jobs)
+      std::fprintf(stderr, "demo: DEMO_JOBS: %s is not a count from 1 to %u; %u workers\n", jobs,
+                   PIPELINE_MOST_WORKERS, pipeline_default_workers());
+    recorder_set_workers(workers);
+  }
 
   // The wake-up signal goes to the show's thread only: block it here, before SDL starts
   // threads of its own, which inherit the mask; the show's thread unblocks it.

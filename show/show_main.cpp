@@ -41,7 +41,7 @@ void show_run_recording() {
   ShowPass pass;
   while (show_pass(&pass)) {
     if (pass.presented) present_to_screen(pass.frame);
-    if (!recorder_capture_frame(pass.frame, pass.palette, pass.audio)) show_end();
+    if (!recorder_capture_frame(pass.frame, pass.palette, pass.audio, !pass.presented)) show_end();
     progress_update(recorder_frame_count());
   }
 }

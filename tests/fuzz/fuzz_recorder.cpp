@@ -180,12 +180,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t size) {
   Script s{input, size};
   const std::string path = test_temp_path("recorder.avi");
   FUZZ_CHECK(avi_open(path.c_str()) == 0);
-  FUZZ_CHECK(zmbv_alloc());
+  ZmbvEncoder encoder{};
+  ByteBuffer chunk{};
+  FUZZ_CHECK(zmbv_alloc(&encoder));
   avi_write_headers();
   FUZZ_CHECK(avi_writer.error == 0);
 
   std::vector<uint8_t> frame8(ZMBV_WIDTH * ZMBV_HEIGHT, 0), palette(768, 0);
   uint32_t level = 256;
+  std::vector<uint8_t> before8, before_palette;  // the frame recorded last
+  uint32_t before_level = 0;
   std::vector<Expected> frames;
   while (s.more() && frames.size() < MOST_FRAMES) {
     uint8_t op = s.byte();
@@ -201,9 +205,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t size) {
     e.sound.resize(AVI_AUDIO_CHUNK_BYTES);
     for (uint32_t i = 0; i < AVI_AUDIO_CHUNK_BYTES; i++)
       e.sound[i] = op & 4 ? s.byte() : uint8_t(i * 37 + frames.size());
-    zmbv_convert_frame(frame8.data(), palette.data(), level);
-    zmbv_encode_frame(e.key);
-    zmbv_swap_frames();
+    const ZmbvPicture before{before8.data(), before_palette.data(), before_level};
+    byte_buffer_clear(&chunk);
+    zmbv_encode_picture(&encoder, frames.size(), ZmbvPicture{frame8.data(), palette.data(), level},
+                        e.key ? nullptr : &before, e.key, &chunk);
+    FUZZ_CHECK(!chunk.failed && chunk.size <= ZMBV_CHUNK_MOST);
+    avi_write_video_chunk(chunk.data, chunk.size, e.key);
+    before8 = frame8;
+    before_palette = palette;
+    before_level = level;
     avi_write_chunk("01wb", e.sound.data(), AVI_AUDIO_CHUNK_BYTES, AVI_FLAG_KEY_FRAME);
     frames.push_back(std::move(e));
     FUZZ_CHECK(avi_writer.error == 0);
@@ -213,7 +223,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t size) {
   const uint32_t n = uint32_t(frames.size());
   FUZZ_CHECK(avi_finish(n, n * AVI_AUDIO_SAMPLES_PER_FRAME) == n);
   FUZZ_CHECK(avi_writer.error == 0);
-  zmbv_free();
+  zmbv_free(&encoder);
+  byte_buffer_free(&chunk);
 
   std::vector<uint8_t> file;
   if (FILE* f = std::fopen(path.c_str(), "rb")) {

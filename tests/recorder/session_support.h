@@ -2,7 +2,8 @@
 // (so the mixer runs alone, as a recording without a card), the show opened on it in the
 // recording variant, and passes of the show's own (show_pass_around) around steps the tests
 // draw themselves (set the palette, draw and present, as a scene does), each handed to the
-// recorder as the recording's driver hands it.
+// recorder as the recording's driver hands it. Session records with one worker (everything on
+// the test's thread); SessionWorkers with the count it is instantiated with.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -32,6 +33,7 @@ namespace rectest {
 class Session : public ::testing::Test {
  protected:
   void SetUp() override {
+    recorder_set_workers(workers_);
     machine_init(show_machine_config(true, true, false));  // a display: set_palette waits for a retrace
     ShowConfig config{};
     config.recording = 1;
@@ -39,10 +41,14 @@ class Session : public ::testing::Test {
     ASSERT_TRUE(show_open(config));
     recorder_set_time_limit(0, 0);
     recorder_set_size_limit(0);
-    path_ = test_temp_path(::testing::UnitTest::GetInstance()->current_test_info()->name()) + ".avi";
+    std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    for (char& c : name)
+      if (c == '/') c = '_';  // an instance's name: the test's, then its parameter's
+    path_ = test_temp_path(name) + ".avi";
   }
   void TearDown() override {
     recorder_close();
+    recorder_set_workers(0);
     recorder_set_size_limit(0);
     recorder_set_time_limit(0, 0);
     show_close();
@@ -61,7 +67,7 @@ class Session : public ::testing::Test {
   int pass_with(Step step) {
     ShowPass out;
     show_pass_around([](void* context) { (*static_cast<Step*>(context))(); }, &step, &out);
-    return recorder_capture_frame(out.frame, out.palette, out.audio);
+    return recorder_capture_frame(out.frame, out.palette, out.audio, !out.presented);
   }
 
   // One pass: optionally set the palette, draw and present.
@@ -90,7 +96,22 @@ class Session : public ::testing::Test {
   }
 
   std::string path_;
+  uint32_t workers_ = 1;
 };
+
+// The same bench with the recorder's encoder workers as the instance says.
+class SessionWorkers : public Session, public ::testing::WithParamInterface<uint32_t> {
+ protected:
+  void SetUp() override {
+    workers_ = GetParam();
+    Session::SetUp();
+  }
+};
+
+// Names an instance by its count of workers.
+inline std::string workers_name(const ::testing::TestParamInfo<uint32_t>& info) {
+  return "workers_" + std::to_string(info.param);
+}
 
 // The converted value of a 6-bit component at a level, as a player shows it.
 inline uint8_t shown(uint32_t v6, uint32_t level) { return uint8_t(level * ((v6 << 2) | (v6 >> 4)) >> 8); }

@@ -97,7 +97,7 @@ TEST(RecordingDecodes, FfmpegReproducesEveryFrameAndSample) {
 // The same through the recording session: passes that draw, set the palette and present as the
 // show does, passes that present nothing, the time limit with its fade of picture and sound,
 // and the mixer's output as the sound track.
-TEST_F(Session, FfmpegDecodesARecordedShow) {
+TEST_P(SessionWorkers, FfmpegDecodesARecordedShow) {
   if (!have_ffmpeg()) GTEST_SKIP() << "ffmpeg/ffprobe not on PATH";
   const uint32_t L = 360, F = 70;
   recorder_set_time_limit(L, F);
@@ -143,3 +143,5 @@ TEST_F(Session, FfmpegDecodesARecordedShow) {
   check_video(path_, expected);
   check_audio(path_, track);
 }
+
+INSTANTIATE_TEST_SUITE_P(OneAndMore, SessionWorkers, ::testing::Values(1u, 3u), workers_name);

@@ -1,11 +1,16 @@
 // The recording session: the time limit and its fade of picture and sound, key frames, passes
 // that present nothing, the result codes and their texts, opening and closing twice, the 2 GB
-// guard, a write failure during the show, Esc, and the pacing against real time.
+// guard, a write failure during the show, Esc, the pacing against real time; each with one
+// encoder worker and with several, the file the same whatever their count, the header true at
+// every checkpoint, the count of frames written, and the rescue of a stop that is not answered.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 #include "tests/recorder/ffmpeg_util.h"
@@ -54,7 +59,7 @@ std::vector<std::vector<uint8_t>> decode_frames(const std::vector<Chunk>& chunks
 
 }  // namespace
 
-TEST_F(Session, TimeLimitWithFade) {
+TEST_P(SessionWorkers, TimeLimitWithFade) {
   recorder_set_time_limit(10 * 70, 2 * 70);  // /TIME 0:10 /FADE 2
   std::vector<int16_t> sound = start_known_sound();
   std::vector<uint8_t> white = flat_palette(63, 63, 63);
@@ -140,7 +145,7 @@ TEST_F(Session, FadeLongerThanLimitCoversTheRecording) {
 
 // Passes that present nothing record the last presented picture, with the palette as it stood
 // after the previous frame; the first pass after opening takes the screen and palette at open.
-TEST_F(Session, PassWithoutPresentRepeatsThePicture) {
+TEST_P(SessionWorkers, PassWithoutPresentRepeatsThePicture) {
   std::vector<uint8_t> at_open = flat_palette(10, 20, 30);
   set_palette(at_open.data());
   memset(back_buffer, 3, SCREEN_BYTES);
@@ -188,7 +193,7 @@ TEST_F(Session, CannotCreateTheFile) {
   EXPECT_EQ(recorder_status(), RECORDER_ERROR_CREATE);
   EXPECT_FALSE(recorder_is_open());
   EXPECT_EQ(recorder_frame_count(), 0u);
-  EXPECT_EQ(recorder_state.audio, nullptr);
+  EXPECT_EQ(pipeline_workers(), 0u) << "nothing stays allocated";
   EXPECT_EQ(pass(nullptr, nullptr), 0);  // nothing open: nothing happens
   EXPECT_EQ(recorder_frame_count(), 0u);
 }
@@ -198,21 +203,21 @@ TEST_F(Session, HeaderWriteFailure) {
   EXPECT_EQ(recorder_open("/dev/full", 0), RECORDER_ERROR_WRITE);
   EXPECT_EQ(recorder_status(), RECORDER_ERROR_WRITE);
   EXPECT_FALSE(recorder_is_open());
-  EXPECT_EQ(recorder_state.audio, nullptr);
-  EXPECT_EQ(avi_writer.file, nullptr);
-  EXPECT_EQ(zmbv_encoder.current, nullptr);
+  EXPECT_EQ(pipeline_workers(), 0u) << "nothing stays allocated";
+  EXPECT_EQ(avi_writer.sink.write, nullptr);
 }
 
-TEST_F(Session, OpenTwiceAndCloseTwice) {
+TEST_P(SessionWorkers, OpenTwiceAndCloseTwice) {
   ASSERT_EQ(recorder_open(path_.c_str(), RECORDER_FLAG_FAST), 0);
   std::vector<uint8_t> pic(64000, 1), pal = flat_palette(1, 2, 3);
   pass(&pic, pal.data());
   std::string other = path_ + ".second";
   EXPECT_EQ(recorder_open(other.c_str(), 0), 0);
   EXPECT_EQ(fopen(other.c_str(), "rb"), nullptr);  // nothing done
-  EXPECT_EQ(recorder_frame_count(), 1u);
   EXPECT_EQ(recorder_state.flags, int(RECORDER_FLAG_FAST));
+  EXPECT_EQ(recorder_workers(), workers_);
   recorder_close();
+  EXPECT_EQ(recorder_frame_count(), 1u);
   std::vector<uint8_t> file = read_bytes(path_);
   recorder_close();
   EXPECT_EQ(read_bytes(path_), file);
@@ -220,7 +225,7 @@ TEST_F(Session, OpenTwiceAndCloseTwice) {
 }
 
 // Esc during a recording: the pass finishes, the close writes a valid file, "termine".
-TEST_F(Session, EscEndsWithAValidFile) {
+TEST_P(SessionWorkers, EscEndsWithAValidFile) {
   ASSERT_EQ(recorder_open(path_.c_str(), RECORDER_FLAG_FAST), 0);
   std::vector<uint8_t> pic(64000, 2), pal = flat_palette(5, 5, 5);
   for (int i = 0; i < 40; i++) pass(&pic, pal.data());
@@ -233,8 +238,8 @@ TEST_F(Session, EscEndsWithAValidFile) {
 }
 
 // The size guard, lowered so that a test reaches it: the file is closed with its index and
-// header, code 4, and the show is told to quit.
-TEST_F(Session, SizeGuardClosesAPlayableFile) {
+// header, code 4, and the show is told to quit (with workers, within the frames in flight).
+TEST_P(SessionWorkers, SizeGuardClosesAPlayableFile) {
   recorder_set_size_limit(1000000);
   ASSERT_EQ(recorder_open(path_.c_str(), RECORDER_FLAG_FAST), 0);
   std::vector<uint8_t> pic(64000), pal(768);
@@ -248,7 +253,12 @@ TEST_F(Session, SizeGuardClosesAPlayableFile) {
   EXPECT_EQ(recorder_status(), RECORDER_ERROR_SIZE_LIMIT);
   EXPECT_FALSE(recorder_is_open());
   uint32_t frames = recorder_frame_count();
-  EXPECT_EQ(uint32_t(passes), frames + 1);  // the guard's pass records nothing
+  // The guard's frame and those handed over after it are not recorded; on the show's line
+  // alone the guard is seen at the very pass.
+  if (workers_ == 1)
+    EXPECT_EQ(uint32_t(passes), frames + 1);
+  else
+    EXPECT_GE(uint32_t(passes), frames + 1);
   std::vector<uint8_t> file = read_bytes(path_);
   EXPECT_GT(file.size(), 1000000u);
   EXPECT_LT(file.size(), 1000000u + 2 * 300000u);
@@ -259,10 +269,11 @@ TEST_F(Session, SizeGuardClosesAPlayableFile) {
 }
 
 // A write that fails during the show (the file size limit standing in for a full disk): code
-// 3 after the frame, the recorder closes itself and the show quits. The count the report gives
+// 3 after the frame (with workers, within the frames in flight), the recorder closes itself and
+// the show quits. The count the report gives
 // is that of the frames the file holds whole (not the frame under way, nor one whose sound was
 // still in the stream's buffer), and the header, patched in place, says the same.
-TEST_F(Session, WriteFailureDuringTheShow) {
+TEST_P(SessionWorkers, WriteFailureDuringTheShow) {
   struct rlimit saved;
   ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
   void (*old_handler)(int) = signal(SIGXFSZ, SIG_IGN);
@@ -326,7 +337,7 @@ TEST_F(Session, HeaderIsMadeTrueEverySecond) {
 
 // Without /FAST the recording never runs ahead of real time: after n frames at least n - 1
 // live ticks have passed.
-TEST_F(Session, PacedRecordingKeepsToRealTime) {
+TEST_P(SessionWorkers, PacedRecordingKeepsToRealTime) {
   uint32_t live_start = tick_count;
   ASSERT_EQ(recorder_open(path_.c_str(), 0), 0);
   std::vector<uint8_t> pic(64000, 4);
@@ -356,13 +367,13 @@ TEST(SessionWithCard, PacingKeepsTheEchoQueueNear1102) {
   for (int n = 0; n < 420; n++) {
     ShowPass out;
     show_pass_around([](void*) {}, nullptr, &out);  // a pass in which nothing is drawn
-    recorder_capture_frame(out.frame, out.palette, out.audio);
+    recorder_capture_frame(out.frame, out.palette, out.audio, !out.presented);
     if (sound_queued_frames() > 1102 + 64) over++;  // allow for the card's fetch granularity
   }
   EXPECT_EQ(over, 0u);
   EXPECT_EQ(sound_underruns(), 0u);
-  EXPECT_EQ(recorder_frame_count(), 420u);
   recorder_close();
+  EXPECT_EQ(recorder_frame_count(), 420u);
   EXPECT_EQ(recorder_status(), 0);
   show_close();
   machine_shutdown();
@@ -371,3 +382,196 @@ TEST(SessionWithCard, PacingKeepsTheEchoQueueNear1102) {
   remove(wav.c_str());
   remove(avi.c_str());
 }
+
+namespace {
+
+// A frame of a scripted recording: its picture, palette and sound as functions of its number,
+// changing as a show's do: a scrolling ground, a noisy square that moves, palette changes every
+// few frames, stretches that hold still, and every other pass presenting nothing (the picture
+// repeats), some of them on key frames and on the edges of the pipeline's units.
+struct Scripted {
+  std::vector<uint8_t> picture = std::vector<uint8_t>(64000);
+  std::vector<uint8_t> palette = std::vector<uint8_t>(768);
+  std::vector<int16_t> sound = std::vector<int16_t>(315);
+  bool repeats = false;
+  void make(uint32_t n) {
+    repeats = n % 2 == 1 || (n >= 296 && n <= 305);
+    if (!repeats) {
+      uint32_t t = n / 40 % 3 == 2 ? n / 40 * 40 : n, seed = n * 2654435761u + 1;
+      for (int y = 0; y < 200; y++)
+        for (int x = 0; x < 320; x++) picture[size_t(y * 320 + x)] = uint8_t(64 + ((x + t) ^ (y * 3)) % 96);
+      for (int y = 0; y < 40; y++)
+        for (int x = 0; x < 40; x++) {
+          seed = seed * 1664525u + 1013904223u;
+          picture[size_t((60 + y + int(n % 90)) * 320 + 20 + x + int(n * 3 % 250))] = uint8_t(seed >> 24);
+        }
+    }
+    if (n % 5 == 0)
+      for (int i = 0; i < 768; i++) palette[size_t(i)] = uint8_t((i * 7 + int(n / 5)) & 63);
+    for (int i = 0; i < 315; i++) sound[size_t(i)] = int16_t((int(n) * 315 + i) * 37 % 20001 - 10000);
+  }
+};
+
+// Records the script's first `frames` frames (until the recorder ends it) into path, with a
+// time limit when one is set, and returns the passes handed over.
+uint32_t record_script(const std::string& path, uint32_t frames) {
+  EXPECT_EQ(recorder_open(path.c_str(), RECORDER_FLAG_FAST), 0);
+  Scripted s;
+  uint32_t n = 0;
+  for (int going = 1; going && n < frames; n++) {
+    s.make(n);
+    going = recorder_capture_frame(s.picture.data(), s.palette.data(), s.sound.data(), s.repeats);
+  }
+  recorder_close();
+  return n;
+}
+
+}  // namespace
+
+// The file is the same byte for byte whatever the count of workers: a time-limited recording
+// with its fade over three key frames, and one ended from outside (Esc) in the middle of a unit.
+TEST_F(Session, SameFileWhateverTheWorkers) {
+  struct Case {
+    uint32_t limit, fade, frames;
+  };
+  for (Case c : {Case{650, 100, 1000}, Case{0, 0, 333}}) {
+    std::vector<uint8_t> serial;
+    for (uint32_t workers : {1u, 2u, 3u, 8u}) {
+      recorder_set_workers(workers);
+      recorder_set_time_limit(c.limit, c.fade);
+      std::string path = path_ + "." + std::to_string(workers);
+      uint32_t passes = record_script(path, c.frames);
+      EXPECT_EQ(passes, c.limit ? c.limit : c.frames);
+      EXPECT_EQ(recorder_status(), 0);
+      EXPECT_EQ(recorder_frame_count(), passes);
+      std::vector<uint8_t> file = read_bytes(path);
+      remove(path.c_str());
+      if (workers == 1) {
+        serial = file;
+        EXPECT_EQ(read_index(file).size(), 2u * passes);
+        continue;
+      }
+      ASSERT_EQ(file.size(), serial.size()) << workers << " workers, limit " << c.limit;
+      EXPECT_TRUE(file == serial) << workers << " workers, limit " << c.limit;
+    }
+  }
+}
+
+// Every rewrite of the header in place says what the bytes before it hold, whatever the count
+// of workers: after each second of recorded time the frames so far (their chunks ending where
+// the movi list and the RIFF say), and at the close the whole file with its index.
+TEST_P(SessionWorkers, HeaderTrueAtEveryCheckpoint) {
+  MemorySink m;
+  std::vector<uint32_t> told;
+  std::string fault;
+  m.on_patch = [&](uint32_t offset) {
+    if (offset != 268 || m.bytes.size() <= 326) return;  // the last field of each rewrite
+    const std::vector<uint8_t>& b = m.bytes;
+    uint32_t frames = u32(b, 48);
+    size_t movi_end = 322 + size_t(u32(b, 318));
+    bool finished = movi_end + 8 <= b.size() && fourcc(b, movi_end) == "idx1";
+    std::vector<WalkedChunk> chunks = walk_movi(b, movi_end);
+    if (!finished && movi_end != b.size()) fault = "a checkpoint's movi list ends before the file";
+    if (u32(b, 4) != b.size() - 8) fault = "RIFF size";
+    if (walked_end(chunks) != movi_end || chunks.size() != 2 * size_t(frames)) fault = "frames and chunks";
+    if (u32(b, 140) != frames || u32(b, 264) != frames * 315) fault = "stream lengths";
+    if (!finished && frames % 70 != 0) fault = "a checkpoint between whole seconds";
+    told.push_back(frames);
+  };
+  ASSERT_EQ(recorder_open_sink(m.sink(), RECORDER_FLAG_FAST), 0);
+  Scripted s;
+  for (uint32_t n = 0; n < 223; n++) {
+    s.make(n);
+    ASSERT_EQ(recorder_capture_frame(s.picture.data(), s.palette.data(), s.sound.data(), s.repeats), 1);
+  }
+  recorder_close();
+  EXPECT_TRUE(m.closed);
+  EXPECT_EQ(fault, "");
+  EXPECT_EQ(told, (std::vector<uint32_t>{70, 140, 210, 223}));
+  EXPECT_EQ(read_index(m.bytes).size(), 446u);
+}
+
+// The progress line's count is of the frames written, not handed over: while the file's
+// destination holds its writes back, the frames handed over wait in the pipeline (and the
+// show's line goes on without waiting for them); once it takes them the count reaches them.
+TEST_F(Session, CountIsOfFramesWritten) {
+  recorder_set_workers(3);
+  MemorySink m;
+  ASSERT_EQ(recorder_open_sink(m.sink(), RECORDER_FLAG_FAST), 0);
+  m.close_gate();
+  Scripted s;
+  const uint32_t handed = 4 * PIPELINE_UNIT_FRAMES;
+  for (uint32_t n = 0; n < handed; n++) {
+    s.make(n);
+    ASSERT_EQ(recorder_capture_frame(s.picture.data(), s.palette.data(), s.sound.data(), s.repeats), 1);
+  }
+  auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (m.held() == 0 && std::chrono::steady_clock::now() < until)
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  ASSERT_EQ(m.held(), 1u) << "the writer did not reach the destination";
+  EXPECT_EQ(recorder_frame_count(), 0u);
+  m.open_gate();
+  uint32_t last = 0;
+  while (recorder_frame_count() < handed && std::chrono::steady_clock::now() < until) {
+    uint32_t now = recorder_frame_count();
+    EXPECT_GE(now, last);
+    last = now;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  EXPECT_EQ(recorder_frame_count(), handed);
+  recorder_close();
+  EXPECT_EQ(recorder_frame_count(), handed);
+  EXPECT_EQ(read_index(m.bytes).size(), 2u * handed);
+}
+
+namespace {
+
+// The rescue's side of a stop that is not answered, in a process of its own (the rescue keeps
+// the recorder taken): frames handed over to four workers, then recorder_rescue from this
+// thread as the stop guard calls it. With a destination that takes the bytes, every frame
+// handed over is in the finished file; with one that holds them back for good (a writer stuck
+// in a write) the rescue gives up within its time and leaves the file alone.
+void rescue_in_child(bool stuck) {
+  recorder_set_workers(4);
+  MemorySink m;
+  if (recorder_open_sink(m.sink(), RECORDER_FLAG_FAST) != 0) _exit(2);
+  if (stuck) m.close_gate();
+  Scripted s;
+  const uint32_t handed = stuck ? 6 : 41;
+  for (uint32_t n = 0; n < handed; n++) {
+    s.make(n);
+    recorder_capture_frame(s.picture.data(), s.palette.data(), s.sound.data(), s.repeats);
+  }
+  auto start = std::chrono::steady_clock::now();
+  int closed = recorder_rescue(500);
+  double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  if (stuck) {
+    if (closed != 0 || seconds > 1.5 || m.closed) {
+      fprintf(stderr, "stuck: closed %d after %.2f s\n", closed, seconds);
+      _exit(3);
+    }
+    _exit(0);
+  }
+  std::vector<Chunk> index = read_index(m.bytes);
+  if (closed != 1 || recorder_status() != 0 || recorder_frame_count() != handed || !m.closed ||
+      index.size() != 2 * handed || u32(m.bytes, 48) != handed) {
+    fprintf(stderr, "closed %d status %d frames %u index %zu\n", closed, recorder_status(),
+            recorder_frame_count(), index.size());
+    _exit(4);
+  }
+  _exit(0);
+}
+
+}  // namespace
+
+TEST(SessionRescue, FinishesTheFramesInFlight) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(rescue_in_child(false), ::testing::ExitedWithCode(0), "");
+}
+
+TEST(SessionRescue, LeavesAStuckWriterAlone) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(rescue_in_child(true), ::testing::ExitedWithCode(0), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(OneAndMore, SessionWorkers, ::testing::Values(1u, 2u, 7u), workers_name);
