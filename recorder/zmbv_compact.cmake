@@ -1,0 +1,9 @@
+# The compact recording's encoder, on zlib. The WebAssembly build has no zlib (it uses no
+# emscripten port): it leaves the encoder out and records only the default format.
+if(EMSCRIPTEN)
+  target_sources(demo_lib PRIVATE ${CMAKE_CURRENT_LIST_DIR}/zmbv_compact_none.cpp)
+  return()
+endif()
+find_package(ZLIB REQUIRED)
+target_sources(demo_lib PRIVATE ${CMAKE_CURRENT_LIST_DIR}/zmbv_compact.cpp)
+target_link_libraries(demo_lib PUBLIC ZLIB::ZLIB)
