@@ -12,3 +12,9 @@ demo_add_test(test_recorder_program ${CMAKE_CURRENT_LIST_DIR}/test_program_recor
 target_link_libraries(test_recorder_program PRIVATE ZLIB::ZLIB)
 demo_add_test(test_recording_diff ${CMAKE_CURRENT_LIST_DIR}/test_recording_diff.cpp)
 add_dependencies(test_recording_diff demo recording_diff demo_data)
+demo_add_test(test_recorder_zmbv_compact ${CMAKE_CURRENT_LIST_DIR}/test_zmbv_compact.cpp
+              ${CMAKE_SOURCE_DIR}/tests/fuzz/zmbv_decoder.cpp)
+target_link_libraries(test_recorder_zmbv_compact PRIVATE ZLIB::ZLIB)
+demo_add_test(test_recorder_compact_program ${CMAKE_CURRENT_LIST_DIR}/test_compact_recording.cpp)
+target_link_libraries(test_recorder_compact_program PRIVATE ZLIB::ZLIB)
+add_dependencies(test_recorder_compact_program demo demo_data)
