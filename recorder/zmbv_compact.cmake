@@ -7,3 +7,6 @@ endif()
 find_package(ZLIB REQUIRED)
 target_sources(demo_lib PRIVATE ${CMAKE_CURRENT_LIST_DIR}/zmbv_compact.cpp)
 target_link_libraries(demo_lib PUBLIC ZLIB::ZLIB)
+# The motion search is the hot loop of a compact recording: optimized in every build type, so
+# that a Debug build (the sanitizers' run of the tests) records the whole show in minutes.
+set_source_files_properties(${CMAKE_CURRENT_LIST_DIR}/zmbv_compact.cpp PROPERTIES COMPILE_OPTIONS -O2)

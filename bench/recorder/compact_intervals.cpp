@@ -6,12 +6,13 @@
 // back in order. Prints the frames, the video bytes, the wall time of the whole (the passes and
 // the encoding), the threads' summed encoding time, and the passes alone.
 //
-//   compact_intervals [--threads N] [--from P] [--passes N] [--raw FILE] [--avi FILE]
+//   compact_intervals [--threads N] [--from P] [--passes N] [--raw FILE] [--avi FILE] [--each]
 //
 // --from and --passes choose a span of passes (by default the whole show); its first frame is
 // a key frame. --raw writes the span's frames as ffmpeg reads raw pal8 video (64000 indices and
 // a 1024-byte palette of 0xAARRGGBB words, little-endian, a frame); --avi writes the chunks in
-// an AVI file with the show's sound, as a recording does, to be checked against the default.
+// an AVI file with the show's sound, as a recording does, to be checked against the default;
+// --each prints every interval's encoding time and bytes on standard error.
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -103,6 +104,7 @@ int main(int argc, char** argv) {
   uint32_t from = 0, passes = UINT32_MAX;
   const char* raw_path = nullptr;
   const char* avi_path = nullptr;
+  bool each = false;
   for (int at = 1; at < argc; at++) {
     std::string a = argv[at];
     bool more = at + 1 < argc;
@@ -116,6 +118,8 @@ int main(int argc, char** argv) {
       raw_path = argv[++at];
     } else if (a == "--avi" && more) {
       avi_path = argv[++at];
+    } else if (a == "--each") {
+      each = true;
     } else {
       std::fprintf(
           stderr,
@@ -153,7 +157,7 @@ int main(int argc, char** argv) {
         q.changed.wait(hold, [&] { return front->done; });
       }
       encoding += front->seconds;
-      if (getenv("SHOW_INTERVALS"))
+      if (each)
         std::fprintf(stderr, "interval %u %.3f s %u bytes\n", front->index, front->seconds,
                      front->chunks.size);
       video_bytes += front->chunks.size;

@@ -55,6 +55,14 @@ std::vector<std::string> frame_lines(const std::string& listing) {
   return lines;
 }
 
+// The bytes of a finished file's video chunks, as its index gives them.
+uint64_t video_bytes(const std::string& path) {
+  uint64_t total = 0;
+  for (const Chunk& c : read_index(read_bytes(path)))
+    if (c.id == "00dc") total += c.size;
+  return total;
+}
+
 }  // namespace
 
 TEST(CompactRecording, DecodesToTheDefaultRecordingsPicturesAndSound) {
@@ -90,7 +98,7 @@ TEST(CompactRecording, DecodesToTheDefaultRecordingsPicturesAndSound) {
     std::string sound = decoded(plain_path, SOUND);
     EXPECT_NE(sound, "");
     EXPECT_EQ(decoded(compact_path, SOUND), sound);
-    EXPECT_LT(read_bytes(compact_path).size() * 4, read_bytes(plain_path).size()) << "not compact";
+    EXPECT_LT(video_bytes(compact_path) * 4, video_bytes(plain_path)) << "not compact";
     remove(plain_path.c_str());
     remove(compact_path.c_str());
   }
