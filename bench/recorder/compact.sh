@@ -1,6 +1,7 @@
 #!/bin/sh
 # Compact recordings against the default ones, and the compact encoder against ffmpeg's ZMBV
-# encoder. Usage: compact.sh [build directory] [runs]
+# encoder. Usage: compact.sh [build directory] [runs] [whole] [threads] [spans]
+# (the parts named, by default all three)
 #
 # 1. The whole show: /REC /FAST and /REC /FAST /COMPACT by the program (the serial recording
 #    session), wall time (the least of `runs`) and file size.
@@ -19,6 +20,9 @@
 set -eu
 build=$(cd "${1:-build}" && pwd)
 runs=${2:-3}
+shift $(($# < 2 ? $# : 2))
+parts=${*:-whole threads spans}
+wanted() { case " $parts " in *" $1 "*) return 0 ;; esac; return 1; }
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work"
@@ -37,6 +41,7 @@ rtime() {  # ffmpeg's own wall time for its arguments
   ffmpeg -nostdin -hide_banner -benchmark "$@" 2>&1 | sed -n 's/.*rtime=\([0-9.]*\)s.*/\1/p' | tail -1
 }
 
+if wanted whole; then
 echo "== whole show, the program (least of $runs runs)"
 for format in default compact; do
   words="/REC $format.avi /FAST"
@@ -54,7 +59,9 @@ done
 ratio=$(awk -v a="$(stat -c %s default.avi)" -v b="$(stat -c %s compact.avi)" 'BEGIN { printf "%.1f", a / b }')
 echo "compact file: ${ratio}x smaller"
 rm -f default.avi compact.avi
+fi
 
+if wanted threads; then
 echo "== whole show, key-frame intervals on threads (least of $runs runs)"
 for threads in 1 8; do
   i=0
@@ -69,11 +76,13 @@ for threads in 1 8; do
   done
   echo "$best"
 done
+fi
 
+wanted spans || exit 0
 echo "== spans of 2000 passes: ours against ffmpeg's ZMBV encoder"
 printf "%-12s %12s %8s %12s %8s %12s %8s\n" span ours_bytes ours_s ffmpeg_bytes ffmpeg_s ffk300_bytes ffk300_s
 for from in 3000 12000 20000; do
-  line=$("$build/bench/compact_intervals" --from $from --passes 2000 --raw span.pal8 --avi ours.avi)
+  line=$("$build/bench/compact_intervals" --from $from --passes 2000 --raw "$work/span.pal8" --avi "$work/ours.avi")
   ours_s=$(echo "$line" | sed 's/.*encode_s \([0-9.]*\).*/\1/')
   ours=$(video_bytes ours.avi)
   input="-f rawvideo -pix_fmt pal8 -s 320x200 -r 70 -i span.pal8"

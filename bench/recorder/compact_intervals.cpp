@@ -11,7 +11,8 @@
 // --from and --passes choose a span of passes (by default the whole show); its first frame is
 // a key frame. --raw writes the span's frames as ffmpeg reads raw pal8 video (64000 indices and
 // a 1024-byte palette of 0xAARRGGBB words, little-endian, a frame); --avi writes the chunks in
-// an AVI file with the show's sound, as a recording does, to be checked against the default;
+// an AVI file with the show's sound, as a recording does, to be checked against the default
+// (relative paths are taken from the data folder, where the show runs);
 // --each prints every interval's encoding time and bytes on standard error.
 #include <chrono>
 #include <condition_variable>

@@ -24,7 +24,8 @@
 
 namespace {
 
-constexpr uint32_t MOST_FRAMES = 16;  // keeps an input to a few milliseconds
+constexpr uint32_t MOST_FRAMES = 16;         // keeps an input to a few milliseconds
+constexpr uint32_t MOST_COMPACT_FRAMES = 8;  // the compact encoder searches every motion vector
 
 // Takes the input's bytes in order; zeros once it is used up.
 struct Script {
@@ -196,7 +197,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t size) {
   std::vector<uint8_t> frame8(ZMBV_WIDTH * ZMBV_HEIGHT, 0), palette(768, 0);
   uint32_t level = 256;
   std::vector<Expected> frames;
-  while (s.more() && frames.size() < MOST_FRAMES) {
+  while (s.more() && frames.size() < (compact ? MOST_COMPACT_FRAMES : MOST_FRAMES)) {
     uint8_t op = s.byte();
     if (op < 0xC0) {
       operate(s, op, frame8.data(), palette.data(), &level);
