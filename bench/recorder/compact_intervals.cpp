@@ -2,11 +2,12 @@
 // intervals encoded by a number of threads side by side, as a parallel recorder would run them.
 // The show runs headless on the simulated PC (the recording variant, from its first scene) on
 // this thread and hands each interval of 300 frames (indices, palette, level 256) to the next
-// free encoder thread, at most twice as many intervals in flight as threads; the chunks are put
-// back in order. Prints the frames, the video bytes, the wall time of the whole (the passes and
-// the encoding), the threads' summed encoding time, and the passes alone.
+// free encoder thread, at most twice as many intervals in flight as threads (or --in-flight);
+// the chunks are put back in order. Prints the frames, the video bytes, the wall time of the whole (the
+// passes and the encoding), the threads' summed encoding time, and the passes alone.
 //
-//   compact_intervals [--threads N] [--from P] [--passes N] [--raw FILE] [--avi FILE] [--each]
+//   compact_intervals [--threads N] [--from P] [--passes N] [--raw FILE] [--avi FILE]
+//                     [--in-flight N] [--each]
 //
 // --from and --passes choose a span of passes (by default the whole show); its first frame is
 // a key frame. --raw writes the span's frames as ffmpeg reads raw pal8 video (64000 indices and
@@ -106,6 +107,7 @@ int main(int argc, char** argv) {
   const char* raw_path = nullptr;
   const char* avi_path = nullptr;
   bool each = false;
+  unsigned in_flight = 0;
   for (int at = 1; at < argc; at++) {
     std::string a = argv[at];
     bool more = at + 1 < argc;
@@ -119,6 +121,8 @@ int main(int argc, char** argv) {
       raw_path = argv[++at];
     } else if (a == "--avi" && more) {
       avi_path = argv[++at];
+    } else if (a == "--in-flight" && more) {
+      in_flight = unsigned(std::atoi(argv[++at]));
     } else if (a == "--each") {
       each = true;
     } else {
@@ -129,6 +133,7 @@ int main(int argc, char** argv) {
     }
   }
   if (threads < 1) threads = 1;
+  if (in_flight < threads) in_flight = 2 * threads;
   if (!show_headless_open(DEMO_DATA_DIR, show_headless_config())) {
     std::fprintf(stderr, "compact_intervals: cannot start the show\n");
     return 1;
@@ -197,7 +202,7 @@ int main(int argc, char** argv) {
     if (raw) write_raw(raw, at);
     frames++;
     if (++filling->count == ZMBV_KEY_INTERVAL) {
-      drain(false, 2 * threads);
+      drain(false, in_flight);
       std::lock_guard<std::mutex> hold(q.lock);
       in_order.push_back(filling);
       q.waiting.push_back(filling);
