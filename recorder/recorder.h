@@ -1,10 +1,10 @@
 // The recording session: with /REC the show is rendered pass by pass into an AVI file. The
 // show's pass (one tick of show time) hands each frame, its palette and its 315 samples of
 // sound to recorder_capture_frame, which encodes the frame (recorder/zmbv.h, or with /COMPACT
-// recorder/zmbv_compact.h), applies the
-// fade-out of picture and sound at the end of a time-limited recording, writes both chunks,
-// paces itself against real time unless /FAST, and ends the recording at the time limit, at
-// the 2 GB guard or on a failure. Main line only (but for recorder_rescue).
+// recorder/zmbv_compact.h), applies the fade-out of picture and sound at the end of a
+// time-limited recording, writes both chunks, paces itself against real time unless /FAST,
+// and ends the recording at the time limit, at the 2 GB guard or on a failure. Main line only
+// (but for recorder_rescue).
 #pragma once
 
 #include <cstdint>
