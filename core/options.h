@@ -6,7 +6,7 @@
 struct ProgramOptions {
   int recording;            // /REC
   const char* output_path;  // recording file; "DEMO.AVI" unless /REC names one
-  int recorder_flags;       // bit 0: /FAST
+  int recorder_flags;       // bit 0: /FAST, bit 2: /COMPACT
   unsigned time_limit;      // /TIME, seconds; 0 = none
   unsigned fade_length;     // /FADE, seconds; default 3
   int idle;                 // 0 after /NOIDLE
@@ -27,7 +27,7 @@ uint32_t seconds_to_ticks(unsigned seconds);
 // The count of a setting such as DEMO_JOBS: a whole number from 1 to most in decimal digits
 // alone, or 0 when the text is anything else.
 unsigned parse_count_setting(const char* text, unsigned most);
-// One of the option words (/REC /FAST /TIME /FADE /NOIDLE /SCENE), in any letter case.
+// One of the option words (/REC /FAST /TIME /FADE /NOIDLE /SCENE /COMPACT), in any letter case.
 bool is_option_word(const char* word);
 // Fills options from the words after the program name; unknown words are skipped.
 void parse_options(int argc, char** argv, ProgramOptions* options);

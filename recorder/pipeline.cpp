@@ -20,6 +20,7 @@
 
 #include "recorder/byte_buffer.h"
 #include "recorder/zmbv.h"
+#include "recorder/zmbv_compact.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -35,20 +36,23 @@
 namespace {
 
 struct Unit {
-  uint32_t first;                       // number of its first frame
-  uint32_t count;                       // frames handed over into it
-  std::atomic<uint32_t> encoded;        // 1: its chunks are ready for the writer
-  ByteBuffer chunks;                    // its frames' video chunk data, one after another
-  uint32_t ends[PIPELINE_UNIT_FRAMES];  // where each frame's chunk ends in `chunks`
+  uint32_t first;                    // number of its first frame
+  uint32_t count;                    // frames handed over into it
+  std::atomic<uint32_t> encoded;     // 1: its chunks are ready for the writer
+  ByteBuffer chunks;                 // its frames' video chunk data, one after another
+  uint32_t ends[ZMBV_KEY_INTERVAL];  // where each frame's chunk ends in `chunks`
+  uint32_t failed_at;                // the frame whose encoding ran out of memory (count: none)
 };
 
 struct Worker {
-  ZmbvEncoder encoder;
+  ZmbvEncoder encoder;         // the default format's
+  ZmbvCompactEncoder compact;  // the compact format's
   std::thread thread;
 };
 
 struct Pipeline {
   uint32_t workers;       // 1: no threads
+  bool compact;           // the compact format: units are key-frame intervals
   uint32_t unit_frames;   // frames a unit holds
   uint32_t units;         // units in the ring
   RecorderFrame* frames;  // units x unit_frames records; unit u's are at (u % units) x unit_frames
@@ -92,16 +96,31 @@ ZmbvPicture picture_of(uint32_t n) {
   return ZmbvPicture{picture, f.palette, f.level};
 }
 
-// Encodes a unit's frames in order on one encoder; the first one's delta is against the last
-// frame of the unit before, whose records stay until this unit is written.
-void encode_unit(ZmbvEncoder* encoder, Unit& unit) {
+// Encodes a unit's frames in order on one worker's encoder. In the default format the first
+// one's delta is against the last frame of the unit before, whose records stay until this
+// unit is written; a compact unit is a key-frame interval (or, on the show's line, one frame
+// of the interval the encoder is in), its zlib stream carried from frame to frame.
+void encode_unit(Worker* worker, Unit& unit) {
   byte_buffer_clear(&unit.chunks);
+  unit.failed_at = unit.count;
   for (uint32_t i = 0; i < unit.count; i++) {
     uint32_t n = unit.first + i;
     bool key = n % ZMBV_KEY_INTERVAL == 0;
-    ZmbvPicture before{};
-    if (!key) before = picture_of(n - 1);
-    zmbv_encode_picture(encoder, n, picture_of(n), key ? nullptr : &before, key, &unit.chunks);
+    ZmbvPicture picture = picture_of(n);
+    bool done;
+    if (pipeline.compact) {
+      uint32_t size =
+          zmbv_compact_encode_frame(&worker->compact, picture.frame8, picture.palette, picture.level, key);
+      done = size != 0 && byte_buffer_append(&unit.chunks, worker->compact.chunk, size);
+    } else {
+      ZmbvPicture before{};
+      if (!key) before = picture_of(n - 1);
+      done = zmbv_encode_picture(&worker->encoder, n, picture, key ? nullptr : &before, key, &unit.chunks);
+    }
+    if (!done) {
+      unit.failed_at = i;
+      return;
+    }
     unit.ends[i] = unit.chunks.size;
   }
 }
@@ -118,7 +137,7 @@ void write_unit(Unit& unit) {
       avi_set_error(RECORDER_ERROR_SIZE_LIMIT);
       break;
     }
-    if (unit.chunks.failed) {
+    if (i >= unit.failed_at) {
       avi_set_error(RECORDER_ERROR_MEMORY);
       break;
     }
@@ -148,11 +167,29 @@ uint32_t released_after(uint32_t u) {
 
 // The ring's shape for a count of workers: on the show's line alone, units of one frame: the
 // one filled and the two before it, which its delta may still read; otherwise a unit per
-// worker and a few to spare.
-void ring_shape(uint32_t workers, uint32_t* units, uint32_t* unit_frames) {
-  *units = workers == 1 ? 3 : workers + PIPELINE_SPARE_UNITS;
-  *unit_frames = workers == 1 ? 1 : PIPELINE_UNIT_FRAMES;
+// worker and a few to spare, in the compact format key-frame intervals, a unit per worker and
+// one being filled, at most PIPELINE_MOST_INTERVALS.
+void ring_shape(uint32_t workers, bool compact, uint32_t* units, uint32_t* unit_frames) {
+  if (workers == 1) {
+    *units = 3;
+    *unit_frames = 1;
+  } else if (compact) {
+    *units = workers + 1 < PIPELINE_MOST_INTERVALS ? workers + 1 : PIPELINE_MOST_INTERVALS;
+    *unit_frames = ZMBV_KEY_INTERVAL;
+  } else {
+    *units = workers + PIPELINE_SPARE_UNITS;
+    *unit_frames = PIPELINE_UNIT_FRAMES;
+  }
 }
+
+// A compact frame's chunk at most: zlib's bound for a payload it cannot shrink, and the frame's
+// header; and a compact encoder's memory: its zlib stream at level 9 (a 32 KB window and the
+// largest hash tables: 384 KB by zlib's own reckoning), the previous picture inside its
+// border, the payload and the chunk.
+constexpr uint64_t COMPACT_CHUNK_MOST = ZMBV_COMPACT_PAYLOAD_BYTES + (ZMBV_COMPACT_PAYLOAD_BYTES + 7) / 8 +
+                                        (ZMBV_COMPACT_PAYLOAD_BYTES + 63) / 64 + 64;
+constexpr uint64_t COMPACT_ENCODER_BYTES =
+    384 * 1024 + 100 * 1024 + ZMBV_COMPACT_PAYLOAD_BYTES + COMPACT_CHUNK_MOST;
 
 // What a buffer of byte_buffer's doubling reaches to hold `bytes`.
 uint64_t grown_capacity(uint64_t bytes) {
@@ -166,7 +203,10 @@ void free_pipeline() {
   if (p.ring)
     for (uint32_t u = 0; u < p.units; u++) byte_buffer_free(&p.ring[u].chunks);
   if (p.pool)
-    for (uint32_t w = 0; w < p.workers; w++) zmbv_free(&p.pool[w].encoder);
+    for (uint32_t w = 0; w < p.workers; w++) {
+      zmbv_free(&p.pool[w].encoder);
+      zmbv_compact_free(&p.pool[w].compact);
+    }
   free(p.frames);
   delete[] p.ring;
   delete[] p.pool;
@@ -193,7 +233,7 @@ void worker_loop(Worker* worker) {
       if (!p.taken.compare_exchange_weak(t, t + 1)) continue;
       if (t + 1 < p.ready.load() && p.awake.load() < p.workers) p.work.notify_one();
       Unit& unit = unit_of(t);
-      encode_unit(&worker->encoder, unit);
+      encode_unit(worker, unit);
       unit.encoded.store(1, std::memory_order_release);
       p.wake_writer.fetch_add(1, std::memory_order_release);
       p.wake_writer.notify_one();
@@ -283,23 +323,25 @@ uint32_t pipeline_workers_for(uint32_t asked) {
   return asked > PIPELINE_MOST_WORKERS ? PIPELINE_MOST_WORKERS : asked;
 }
 
-uint64_t pipeline_memory_bound(uint32_t workers) {
+uint64_t pipeline_memory_bound(uint32_t workers, bool compact) {
   workers = pipeline_workers_for(workers);
   uint32_t units, unit_frames;
-  ring_shape(workers, &units, &unit_frames);
+  ring_shape(workers, compact, &units, &unit_frames);
   uint64_t frames = uint64_t(units) * unit_frames * sizeof(RecorderFrame);
-  uint64_t chunks = uint64_t(units) * grown_capacity(uint64_t(unit_frames) * ZMBV_CHUNK_MOST);
-  uint64_t encoders = uint64_t(workers) * (sizeof(Worker) + 2 * ZMBV_FRAME_BYTES + 2 * ZMBV_ROW_BYTES);
-  return frames + chunks + encoders + units * sizeof(Unit);
+  uint64_t chunk_most = compact ? COMPACT_CHUNK_MOST : ZMBV_CHUNK_MOST;
+  uint64_t chunks = uint64_t(units) * grown_capacity(uint64_t(unit_frames) * chunk_most);
+  uint64_t encoder = compact ? COMPACT_ENCODER_BYTES : 2 * ZMBV_FRAME_BYTES + 2 * ZMBV_ROW_BYTES;
+  return frames + chunks + uint64_t(workers) * (sizeof(Worker) + encoder) + units * sizeof(Unit);
 }
 
-int32_t pipeline_alloc(uint32_t workers) {
+int32_t pipeline_alloc(uint32_t workers, bool compact) {
   Pipeline& p = pipeline;
   if (p.threads) stop_threads();
   free_pipeline();
   workers = pipeline_workers_for(workers);
   p.workers = workers;
-  ring_shape(workers, &p.units, &p.unit_frames);
+  p.compact = compact;
+  ring_shape(workers, compact, &p.units, &p.unit_frames);
   reset_counters();
   size_t records = size_t(p.units) * p.unit_frames;
   p.frames =
@@ -308,7 +350,8 @@ int32_t pipeline_alloc(uint32_t workers) {
   p.ring = new (std::nothrow) Unit[p.units]();
   p.pool = new (std::nothrow) Worker[workers]();
   bool ok = p.frames && p.ring && p.pool;
-  for (uint32_t w = 0; ok && w < workers; w++) ok = zmbv_alloc(&p.pool[w].encoder);
+  for (uint32_t w = 0; ok && w < workers; w++)
+    ok = compact ? zmbv_compact_init(&p.pool[w].compact) : zmbv_alloc(&p.pool[w].encoder);
   if (!ok) {
     free_pipeline();
     return RECORDER_ERROR_MEMORY;
@@ -329,9 +372,12 @@ void pipeline_start(uint32_t size_limit) {
     // No more threads to be had: the frames go through on the show's line instead, with the
     // first encoder and the ring's first units.
     stop_threads();
-    for (uint32_t w = 1; w < p.workers; w++) zmbv_free(&p.pool[w].encoder);
+    for (uint32_t w = 1; w < p.workers; w++) {
+      zmbv_free(&p.pool[w].encoder);
+      zmbv_compact_free(&p.pool[w].compact);
+    }
     p.workers = 1;
-    ring_shape(1, &p.units, &p.unit_frames);
+    ring_shape(1, p.compact, &p.units, &p.unit_frames);
     reset_counters();
   }
 #endif
@@ -393,7 +439,7 @@ void pipeline_hand_over() {
   unit.count++;
   p.handed++;
   if (!p.threads) {
-    encode_unit(&p.pool[0].encoder, unit);
+    encode_unit(&p.pool[0], unit);
     write_unit(unit);
     p.written.store(u + 1);
     p.ready.store(u + 1);

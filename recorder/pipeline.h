@@ -7,8 +7,10 @@
 //
 // Frames travel in units: runs of consecutive frames that one worker encodes in order, so a
 // unit's bytes depend only on its frames and the frame before it. A unit is PIPELINE_UNIT_FRAMES
-// frames of the default format; the ring holds a bounded number of units (workers + 3), so the
-// frames in flight and their memory stay bounded (pipeline_memory_bound). With one worker
+// frames of the default format, or a key-frame interval of the compact format (recorder/
+// zmbv_compact.h: its zlib stream runs from one key frame to the next). The ring holds a bounded
+// number of units (workers + 3, or workers + 1 intervals, at most PIPELINE_MOST_INTERVALS), so
+// the frames in flight and their memory stay bounded (pipeline_memory_bound). With one worker
 // there are no threads: every frame is encoded and written on the show's line when handed over.
 //
 // The show's line never takes a lock: it publishes each unit with an atomic store and wakes a
@@ -28,8 +30,10 @@
 constexpr uint32_t PIPELINE_PICTURE_BYTES = 64000;  // 320 x 200 palette indices
 constexpr uint32_t PIPELINE_PALETTE_BYTES = 768;
 constexpr uint32_t PIPELINE_MOST_WORKERS = 64;
-constexpr uint32_t PIPELINE_UNIT_FRAMES = 2;         // frames one worker encodes in a row
-constexpr uint32_t PIPELINE_SPARE_UNITS = 3;         // units beyond one per worker
+constexpr uint32_t PIPELINE_UNIT_FRAMES = 2;  // frames one worker encodes in a row
+constexpr uint32_t PIPELINE_SPARE_UNITS = 3;  // units beyond one per worker
+// Compact intervals in the ring at most (each holds ZMBV_KEY_INTERVAL frame records, 19.6 MB).
+constexpr uint32_t PIPELINE_MOST_INTERVALS = 17;
 constexpr uint32_t RECORDER_CHECKPOINT_FRAMES = 70;  // header made true every second recorded
 
 // One frame as the show's line hands it over (aligned: records sit side by side and pictures
@@ -48,13 +52,14 @@ uint32_t pipeline_default_workers();
 // The workers a pipeline asked for `asked` gets: 0 the default, others held to 1 to
 // PIPELINE_MOST_WORKERS; 1 where the build has no threads.
 uint32_t pipeline_workers_for(uint32_t asked);
-// Heap bytes a pipeline of `workers` keeps at most while it records: frame records, encoders
-// and their chunks at their largest.
-uint64_t pipeline_memory_bound(uint32_t workers);
+// Heap bytes a pipeline of `workers` keeps at most while it records, in the default or the
+// compact format: frame records, encoders and their chunks at their largest.
+uint64_t pipeline_memory_bound(uint32_t workers, bool compact);
 
-// Allocates the frame records, the encoders and the units for pipeline_workers_for(workers):
-// 0, or RECORDER_ERROR_MEMORY with nothing left allocated.
-int32_t pipeline_alloc(uint32_t workers);
+// Allocates the frame records, the encoders and the units for pipeline_workers_for(workers),
+// in the default format or the compact one: 0, or RECORDER_ERROR_MEMORY with nothing left
+// allocated (also for the compact format in a build without its encoder).
+int32_t pipeline_alloc(uint32_t workers, bool compact);
 // Starts the workers and the writer for an AVI writer whose header is written; size_limit is
 // the 2 GB guard in bytes. Threads that cannot be started leave the recording on the show's line.
 void pipeline_start(uint32_t size_limit);

@@ -79,15 +79,20 @@ static int32_t open_session(int flags, MakeDestination make_destination) {
   r.flags = flags;
   r.frames_handed = 0;
   r.frames_recorded = 0;
-  // The frame records and the encoders (code 2), then the file (code 1).
-  if (pipeline_alloc(r.workers) != 0) {
+  // The frame records and the encoders (code 2; also for a compact recording in a build
+  // without its encoder), then the file (code 1).
+  const int compact = (flags & RECORDER_FLAG_COMPACT) != 0;
+  if (pipeline_alloc(r.workers, compact) != 0) {
     avi_writer.error = RECORDER_ERROR_MEMORY;
     settle(RECORDER_ERROR_MEMORY, 0);
     return RECORDER_ERROR_MEMORY;
   }
   int32_t code = make_destination();
   if (code == 0) {
-    avi_write_headers();
+    if (compact)
+      avi_write_headers_for(8);
+    else
+      avi_write_headers();
     code = avi_writer.error;
     if (code != 0) {
       avi_discard();

@@ -1,11 +1,11 @@
 // The recording session: with /REC the show is rendered pass by pass into an AVI file. The
 // show's pass (one tick of show time) hands each frame, its palette and its 315 samples of
 // sound to recorder_capture_frame, which applies the fade-out of picture and sound at the end
-// of a time-limited recording, hands the frame on to be encoded and written
-// (recorder/pipeline.h: on the encoder workers, or on the show's line with one), paces itself
-// against real time unless /FAST, and ends the recording at the time limit, at the 2 GB guard
-// or on a failure. Main line only (but for recorder_rescue, and the counts and the status,
-// which any thread may read).
+// of a time-limited recording, hands the frame on to be encoded (recorder/zmbv.h, or with
+// /COMPACT recorder/zmbv_compact.h) and written (recorder/pipeline.h: on the encoder workers,
+// or on the show's line with one), paces itself against real time unless /FAST, and ends the
+// recording at the time limit, at the 2 GB guard or on a failure. Main line only (but for
+// recorder_rescue, and the counts and the status, which any thread may read).
 #pragma once
 
 #include <cstdint>
@@ -15,12 +15,13 @@
 
 constexpr int RECORDER_FLAG_FAST = 1;                  // /FAST: no pacing against real time
 constexpr int RECORDER_FLAG_NOIDLE = 2;                // /NOIDLE: the pacing waits spin
+constexpr int RECORDER_FLAG_COMPACT = 4;               // /COMPACT: ZMBV's 8-bit format, zlib
 constexpr uint32_t RECORDER_SIZE_LIMIT = 1900000000u;  // bytes; checked before each frame
 constexpr uint32_t RECORDER_CARD_QUEUE_TARGET = 1102;  // samples queued on an echoing card
 
 struct RecorderState {
   int open;                  // 1 between a successful open and the close
-  int flags;                 // RECORDER_FLAG_FAST | RECORDER_FLAG_NOIDLE
+  int flags;                 // RECORDER_FLAG_FAST | RECORDER_FLAG_NOIDLE | RECORDER_FLAG_COMPACT
   uint32_t time_limit;       // ticks (= frames), 0 = none
   uint32_t fade_length;      // ticks, never more than a non-zero time limit
   uint32_t frames_handed;    // frames handed over to be encoded and written

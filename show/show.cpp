@@ -135,9 +135,11 @@ void show_close() {
   free_back_buffer();
 }
 
+uint32_t show_scene_passes(int index) { return scene_order[index]->timing.duration + 1; }
+
 uint32_t show_scene_first_pass(int index) {
   uint32_t pass = 0;
-  for (int i = 0; i < index; i++) pass += scene_order[i]->timing.duration + 1;
+  for (int i = 0; i < index; i++) pass += show_scene_passes(i);
   return pass;
 }
 
@@ -151,7 +153,7 @@ void show_pass_scene(int first, uint32_t pass, int* index, uint32_t* elapsed) {
   int i = 0;
   uint32_t begins = 0;
   while (i < SCENE_COUNT - 1 && pass > begins + scene_order[i]->timing.duration) {
-    begins += scene_order[i]->timing.duration + 1;
+    begins += show_scene_passes(i);
     i++;
   }
   *index = i;

@@ -91,6 +91,8 @@ void show_pass_around(ShowStep step, void* context, ShowPass* out);
 // The arithmetic of passes, for whoever has no pass to read (a recording's file): each scene
 // takes its duration plus the pass that ends it; after the last scene the show may start over
 // with the first.
+// The passes scene index takes when it plays whole.
+uint32_t show_scene_passes(int index);
 // The pass at which scene index begins when the show starts from its first scene.
 uint32_t show_scene_first_pass(int index);
 // The scene and its elapsed ticks at a pass counted from the start of scene first, as the

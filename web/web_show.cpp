@@ -54,7 +54,7 @@ EMSCRIPTEN_KEEPALIVE const char* web_scene_title(int index) {
 }
 // The passes of a scene played from its start: the last pass a link into it can name.
 EMSCRIPTEN_KEEPALIVE int web_scene_passes(int index) {
-  return index >= 0 && index < SCENE_COUNT ? int(scene_order[index]->timing.duration + 1) : 0;
+  return index >= 0 && index < SCENE_COUNT ? int(show_scene_passes(index)) : 0;
 }
 EMSCRIPTEN_KEEPALIVE int web_passes_per_second() { return int(CLOCK_TICKS_PER_SECOND); }
 EMSCRIPTEN_KEEPALIVE int web_samples_per_pass() { return int(SHOW_PASS_SAMPLES); }

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -213,6 +214,8 @@ inline std::string describe(const std::vector<Symbol>& symbols) {
 
 #include "recorder/avi.h"
 #include "recorder/zmbv.h"
+#include "recorder/recorder.h"
+#include "recorder/zmbv_compact.h"
 
 namespace rectest {
 
@@ -277,35 +280,46 @@ struct MemorySink {
 };
 
 // Drives the file writer and an encoder directly, frame by frame, as a recording on one thread
-// does.
+// does: the default format, or with `compact` the compact one.
 struct DirectRecording {
+  bool compact = false;
   uint32_t frames = 0;
   uint32_t samples = 0;
   ZmbvEncoder encoder{};
+  ZmbvCompactEncoder compact_encoder{};
   ByteBuffer chunk{};
   std::vector<uint8_t> before_picture, before_palette;  // the frame before, as encoded
   uint32_t before_level = 0;
   ~DirectRecording() {
     zmbv_free(&encoder);
+    zmbv_compact_free(&compact_encoder);
     byte_buffer_free(&chunk);
   }
   bool open(const std::string& path) {
     frames = samples = 0;
     if (avi_open(path.c_str()) != 0) return false;
-    if (!zmbv_alloc(&encoder)) return false;
-    avi_write_headers();
+    if (compact ? !zmbv_compact_init(&compact_encoder) : !zmbv_alloc(&encoder)) return false;
+    if (compact)
+      avi_write_headers_for(8);
+    else
+      avi_write_headers();
     return avi_writer.error == 0;
   }
   void frame(const uint8_t* pixels, const uint8_t* palette, uint32_t level, const int16_t* audio) {
     const bool key = frames % ZMBV_KEY_INTERVAL == 0;
-    const ZmbvPicture picture{pixels, palette, level};
-    const ZmbvPicture before{before_picture.data(), before_palette.data(), before_level};
-    byte_buffer_clear(&chunk);
-    zmbv_encode_picture(&encoder, frames, picture, key ? nullptr : &before, key, &chunk);
-    avi_write_video_chunk(chunk.data, chunk.size, key);
-    before_picture.assign(pixels, pixels + 64000);
-    before_palette.assign(palette, palette + 768);
-    before_level = level;
+    if (compact) {
+      uint32_t size = zmbv_compact_encode_frame(&compact_encoder, pixels, palette, level, key);
+      avi_write_video_chunk(compact_encoder.chunk, size, key);
+    } else {
+      const ZmbvPicture picture{pixels, palette, level};
+      const ZmbvPicture before{before_picture.data(), before_palette.data(), before_level};
+      byte_buffer_clear(&chunk);
+      zmbv_encode_picture(&encoder, frames, picture, key ? nullptr : &before, key, &chunk);
+      avi_write_video_chunk(chunk.data, chunk.size, key);
+      before_picture.assign(pixels, pixels + 64000);
+      before_palette.assign(palette, palette + 768);
+      before_level = level;
+    }
     frames++;
     static const int16_t silence[AVI_AUDIO_SAMPLES_PER_FRAME] = {};
     avi_write_chunk("01wb", audio ? audio : silence, AVI_AUDIO_CHUNK_BYTES, AVI_FLAG_KEY_FRAME);
@@ -321,9 +335,18 @@ struct DirectRecording {
   int32_t close() {
     held = avi_finish(frames, samples);
     zmbv_free(&encoder);
+    zmbv_compact_free(&compact_encoder);
     return avi_writer.error;
   }
 };
+
+// The two formats a recording may take, for tables of cases: the recorder flag and a name.
+struct Format {
+  int flag;
+  const char* name;
+};
+inline const Format FORMATS[] = {{0, "default"}, {RECORDER_FLAG_COMPACT, "compact"}};
+inline void PrintTo(const Format& format, std::ostream* out) { *out << format.name; }
 
 // The movi chunks of a file walked one after another from the first, while a whole chunk lies
 // before `end`: what a reader finds without an index.

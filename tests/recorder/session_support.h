@@ -3,7 +3,7 @@
 // recording variant, and passes of the show's own (show_pass_around) around steps the tests
 // draw themselves (set the palette, draw and present, as a scene does), each handed to the
 // recorder as the recording's driver hands it. Session records with one worker (everything on
-// the test's thread); SessionWorkers with the count it is instantiated with.
+// the test's thread); SessionFormats in the format and with the workers of its case.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -43,7 +43,7 @@ class Session : public ::testing::Test {
     recorder_set_size_limit(0);
     std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
     for (char& c : name)
-      if (c == '/') c = '_';  // an instance's name: the test's, then its parameter's
+      if (c == '/') c = '_';  // a test of several cases is named after its case too
     path_ = test_temp_path(name) + ".avi";
   }
   void TearDown() override {
@@ -99,19 +99,36 @@ class Session : public ::testing::Test {
   uint32_t workers_ = 1;
 };
 
-// The same bench with the recorder's encoder workers as the instance says.
-class SessionWorkers : public Session, public ::testing::WithParamInterface<uint32_t> {
+// A case of the session's tests that hold for both formats and any count of workers: the
+// format (the recorder flag and a name, as in FORMATS) and the count of workers.
+struct SessionCase {
+  int flag;
+  const char* name;
+  uint32_t workers;
+};
+inline void PrintTo(const SessionCase& c, std::ostream* out) {
+  *out << c.name << ", " << c.workers << " workers";
+}
+// Each format on the show's line alone and with workers (intervals of the compact format are
+// slow to encode: fewer of its cases).
+inline const SessionCase SESSION_CASES[] = {{0, "default", 1},
+                                            {0, "default", 2},
+                                            {0, "default", 7},
+                                            {RECORDER_FLAG_COMPACT, "compact", 1},
+                                            {RECORDER_FLAG_COMPACT, "compact", 3}};
+inline std::string case_name(const ::testing::TestParamInfo<SessionCase>& info) {
+  return std::string(info.param.name) + "_workers_" + std::to_string(info.param.workers);
+}
+
+// The session's tests run once with each case (the recorder flag of GetParam(), and its
+// workers).
+class SessionFormats : public Session, public ::testing::WithParamInterface<SessionCase> {
  protected:
   void SetUp() override {
-    workers_ = GetParam();
+    workers_ = GetParam().workers;
     Session::SetUp();
   }
 };
-
-// Names an instance by its count of workers.
-inline std::string workers_name(const ::testing::TestParamInfo<uint32_t>& info) {
-  return "workers_" + std::to_string(info.param);
-}
 
 // The converted value of a 6-bit component at a level, as a player shows it.
 inline uint8_t shown(uint32_t v6, uint32_t level) { return uint8_t(level * ((v6 << 2) | (v6 >> 4)) >> 8); }

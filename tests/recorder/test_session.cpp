@@ -1,8 +1,9 @@
 // The recording session: the time limit and its fade of picture and sound, key frames, passes
 // that present nothing, the result codes and their texts, opening and closing twice, the 2 GB
-// guard, a write failure during the show, Esc, the pacing against real time; each with one
-// encoder worker and with several, the file the same whatever their count, the header true at
-// every checkpoint, the count of frames written, and the rescue of a stop that is not answered.
+// guard, a write failure during the show, Esc, the pacing against real time; what holds for
+// both formats, the default and the compact one, is checked in both, each with one encoder
+// worker and with several; the file the same whatever their count, the header true at every
+// checkpoint, the count of frames written, and the rescue of a stop that is not answered.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -13,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/fuzz/zmbv_decoder.h"
 #include "tests/recorder/ffmpeg_util.h"
 #include "platform/host_audio.h"
 #include "tests/recorder/session_support.h"
@@ -32,39 +34,36 @@ std::vector<uint8_t> flat_palette(uint8_t r, uint8_t g, uint8_t b) {
   return p;
 }
 
-// The recorded pictures, inflated and rebuilt from the file's video chunks (zlib does the
-// inflating; the block rebuild is the format's XOR rule).
+// The recorded pictures as the tests' own decoder (written from the format) rebuilds them, in
+// either format, as 32-bit pixels.
 std::vector<std::vector<uint8_t>> decode_frames(const std::vector<Chunk>& chunks) {
   std::vector<std::vector<uint8_t>> frames;
-  ZmbvInflater z;
-  std::vector<uint8_t> picture(256000), out;
+  ZmbvDecoder decoder(320, 200);
   for (const Chunk& c : chunks) {
     if (c.id != "00dc") continue;
-    if (!z.feed(c.data, &out)) break;
-    if (c.data[0] & 1) {
-      picture = out;
-    } else {
-      size_t at = 520;
-      for (int b = 0; b < 260 && at <= out.size(); b++) {
-        if (!out[b * 2]) continue;
-        int bx = b % 20, by = b / 20, rows = by == 12 ? 8 : 16;
-        for (int r = 0; r < rows && at + 64 <= out.size(); r++, at += 64)
-          for (int i = 0; i < 64; i++) picture[(by * 16 + r) * 1280 + bx * 64 + i] ^= out[at + i];
-      }
+    std::string why;
+    if (!decoder.decode(c.data.data(), c.data.size(), &why)) {
+      ADD_FAILURE() << "frame " << frames.size() << ": " << why;
+      break;
     }
-    frames.push_back(picture);
+    frames.push_back(decoder.picture());
   }
   return frames;
 }
 
+// Passes a test of a failure gives the recorder to notice it: with workers, the frames in
+// flight come first, in the compact format whole intervals of them (the show's line waits
+// while the ring is full, so the failure is always seen within the ring's frames).
+constexpr int MOST_PASSES = int(PIPELINE_MOST_INTERVALS + 2) * int(ZMBV_KEY_INTERVAL);
+
 }  // namespace
 
-TEST_P(SessionWorkers, TimeLimitWithFade) {
+TEST_P(SessionFormats, TimeLimitWithFade) {
   recorder_set_time_limit(10 * 70, 2 * 70);  // /TIME 0:10 /FADE 2
   std::vector<int16_t> sound = start_known_sound();
   std::vector<uint8_t> white = flat_palette(63, 63, 63);
   set_palette(white.data());
-  ASSERT_EQ(recorder_open(path_.c_str(), RECORDER_FLAG_FAST), 0);
+  ASSERT_EQ(recorder_open(path_.c_str(), RECORDER_FLAG_FAST | GetParam().flag), 0);
   std::vector<uint8_t> picture(64000, 7);
   int passes = 0;
   for (int going = 1; going && passes < 1000; passes++) going = pass(&picture, nullptr);
@@ -81,7 +80,8 @@ TEST_P(SessionWorkers, TimeLimitWithFade) {
   for (size_t i = 0; i < chunks.size(); i += 2) {
     bool key = (i / 2) % 300 == 0;  // frames 0, 300, 600
     EXPECT_EQ(chunks[i].flags, key ? 0x10u : 0u) << "frame " << i / 2;
-    EXPECT_EQ(chunks[i].data[0], key ? 1 : 0) << "frame " << i / 2;
+    // The frame's flags: bit 0 a key frame; in the compact format bit 1 a palette (change).
+    EXPECT_EQ(chunks[i].data[0] & (GetParam().flag ? 1 : 0xFF), key ? 1 : 0) << "frame " << i / 2;
   }
 
   // Picture: level 256 up to frame 559, then (699 - n) * 256 / 140 down to 0 on frame 699.
@@ -145,12 +145,12 @@ TEST_F(Session, FadeLongerThanLimitCoversTheRecording) {
 
 // Passes that present nothing record the last presented picture, with the palette as it stood
 // after the previous frame; the first pass after opening takes the screen and palette at open.
-TEST_P(SessionWorkers, PassWithoutPresentRepeatsThePicture) {
+TEST_P(SessionFormats, PassWithoutPresentRepeatsThePicture) {
   std::vector<uint8_t> at_open = flat_palette(10, 20, 30);
   set_palette(at_open.data());
   memset(back_buffer, 3, SCREEN_BYTES);
   grab_as_at_open();
-  ASSERT_EQ(recorder_open(path_.c_str(), RECORDER_FLAG_FAST), 0);
+  ASSERT_EQ(recorder_open(path_.c_str(), RECORDER_FLAG_FAST | GetParam().flag), 0);
 
   std::vector<uint8_t> p1(64000, 5), p2(64000, 9);
   std::vector<uint8_t> x = flat_palette(63, 0, 0), y = flat_palette(0, 63, 0), z = flat_palette(0, 0, 63);
@@ -199,22 +199,22 @@ TEST_F(Session, CannotCreateTheFile) {
 }
 
 // A header that cannot be written: code 3 from the open, nothing left open or allocated.
-TEST_F(Session, HeaderWriteFailure) {
-  EXPECT_EQ(recorder_open("/dev/full", 0), RECORDER_ERROR_WRITE);
+TEST_P(SessionFormats, HeaderWriteFailure) {
+  EXPECT_EQ(recorder_open("/dev/full", GetParam().flag), RECORDER_ERROR_WRITE);
   EXPECT_EQ(recorder_status(), RECORDER_ERROR_WRITE);
   EXPECT_FALSE(recorder_is_open());
   EXPECT_EQ(pipeline_workers(), 0u) << "nothing stays allocated";
   EXPECT_EQ(avi_writer.sink.write, nullptr);
 }
 
-TEST_P(SessionWorkers, OpenTwiceAndCloseTwice) {
-  ASSERT_EQ(recorder_open(path_.c_str(), RECORDER_FLAG_FAST), 0);
+TEST_P(SessionFormats, OpenTwiceAndCloseTwice) {
+  ASSERT_EQ(recorder_open(path_.c_str(), RECORDER_FLAG_FAST | GetParam().flag), 0);
   std::vector<uint8_t> pic(64000, 1), pal = flat_palette(1, 2, 3);
   pass(&pic, pal.data());
   std::string other = path_ + ".second";
   EXPECT_EQ(recorder_open(other.c_str(), 0), 0);
   EXPECT_EQ(fopen(other.c_str(), "rb"), nullptr);  // nothing done
-  EXPECT_EQ(recorder_state.flags, int(RECORDER_FLAG_FAST));
+  EXPECT_EQ(recorder_state.flags, int(RECORDER_FLAG_FAST | GetParam().flag));
   EXPECT_EQ(recorder_workers(), workers_);
   recorder_close();
   EXPECT_EQ(recorder_frame_count(), 1u);
@@ -225,8 +225,8 @@ TEST_P(SessionWorkers, OpenTwiceAndCloseTwice) {
 }
 
 // Esc during a recording: the pass finishes, the close writes a valid file, "termine".
-TEST_P(SessionWorkers, EscEndsWithAValidFile) {
-  ASSERT_EQ(recorder_open(path_.c_str(), RECORDER_FLAG_FAST), 0);
+TEST_P(SessionFormats, EscEndsWithAValidFile) {
+  ASSERT_EQ(recorder_open(path_.c_str(), RECORDER_FLAG_FAST | GetParam().flag), 0);
   std::vector<uint8_t> pic(64000, 2), pal = flat_palette(5, 5, 5);
   for (int i = 0; i < 40; i++) pass(&pic, pal.data());
   recorder_close();  // the show's end after the Esc pass
@@ -239,14 +239,14 @@ TEST_P(SessionWorkers, EscEndsWithAValidFile) {
 
 // The size guard, lowered so that a test reaches it: the file is closed with its index and
 // header, code 4, and the show is told to quit (with workers, within the frames in flight).
-TEST_P(SessionWorkers, SizeGuardClosesAPlayableFile) {
+TEST_P(SessionFormats, SizeGuardClosesAPlayableFile) {
   recorder_set_size_limit(1000000);
-  ASSERT_EQ(recorder_open(path_.c_str(), RECORDER_FLAG_FAST), 0);
+  ASSERT_EQ(recorder_open(path_.c_str(), RECORDER_FLAG_FAST | GetParam().flag), 0);
   std::vector<uint8_t> pic(64000), pal(768);
   for (int i = 0; i < 768; i++) pal[i] = uint8_t(i & 63);
   uint32_t seed = 1;
   int passes = 0;
-  for (int going = 1; going && passes < 100; passes++) {
+  for (int going = 1; going && passes < MOST_PASSES; passes++) {
     for (auto& b : pic) b = uint8_t((seed = seed * 1664525u + 1013904223u) >> 24);
     going = pass(&pic, pal.data());
   }
@@ -273,19 +273,19 @@ TEST_P(SessionWorkers, SizeGuardClosesAPlayableFile) {
 // the show quits. The count the report gives
 // is that of the frames the file holds whole (not the frame under way, nor one whose sound was
 // still in the stream's buffer), and the header, patched in place, says the same.
-TEST_P(SessionWorkers, WriteFailureDuringTheShow) {
+TEST_P(SessionFormats, WriteFailureDuringTheShow) {
   struct rlimit saved;
   ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
   void (*old_handler)(int) = signal(SIGXFSZ, SIG_IGN);
   struct rlimit small = saved;
   small.rlim_cur = 200000;
   ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-  ASSERT_EQ(recorder_open(path_.c_str(), RECORDER_FLAG_FAST), 0);
+  ASSERT_EQ(recorder_open(path_.c_str(), RECORDER_FLAG_FAST | GetParam().flag), 0);
   std::vector<uint8_t> pic(64000), pal(768);
   for (int i = 0; i < 768; i++) pal[i] = uint8_t(i & 63);
   uint32_t seed = 7;
   int passes = 0;
-  for (int going = 1; going && passes < 100; passes++) {
+  for (int going = 1; going && passes < MOST_PASSES; passes++) {
     for (int at = 0; at < 12000; at++)
       pic[size_t(at)] = uint8_t((seed = seed * 1664525u + 1013904223u) >> 24);
     going = pass(&pic, pal.data());
@@ -309,37 +309,42 @@ TEST_P(SessionWorkers, WriteFailureDuringTheShow) {
 }
 
 // Every second of recorded time the header says what the file holds so far, so a recording
-// whose process dies keeps all but its last second; the close writes the final header.
+// whose process dies keeps all but its last second; the close writes the final header. On the
+// show's line alone the file says so right after the pass (with workers, see
+// HeaderTrueAtEveryCheckpoint).
 TEST_F(Session, HeaderIsMadeTrueEverySecond) {
-  ASSERT_EQ(recorder_open(path_.c_str(), RECORDER_FLAG_FAST), 0);
-  std::vector<uint8_t> pic(64000), pal = flat_palette(10, 20, 30);
-  for (uint32_t n = 1; n <= 150; n++) {
-    for (int at = 0; at < 64000; at += 97) pic[size_t(at)] = uint8_t(n + uint32_t(at));
-    pass(&pic, pal.data());
+  for (const Format& format : FORMATS) {
+    SCOPED_TRACE(format.name);
+    ASSERT_EQ(recorder_open(path_.c_str(), RECORDER_FLAG_FAST | format.flag), 0);
+    std::vector<uint8_t> pic(64000), pal = flat_palette(10, 20, 30);
+    for (uint32_t n = 1; n <= 150; n++) {
+      for (int at = 0; at < 64000; at += 97) pic[size_t(at)] = uint8_t(n + uint32_t(at));
+      pass(&pic, pal.data());
+      std::vector<uint8_t> file = read_bytes(path_);
+      uint32_t said = n / 70 * 70;  // as of the last whole second
+      ASSERT_EQ(u32(file, 48), said) << "after frame " << n;
+      EXPECT_EQ(u32(file, 140), said);
+      EXPECT_EQ(u32(file, 264), said * 315);
+      if (said == 0) continue;
+      size_t movi_end = 322 + size_t(u32(file, 318));
+      EXPECT_EQ(u32(file, 4), movi_end - 8);
+      std::vector<WalkedChunk> chunks = walk_movi(file, movi_end);
+      EXPECT_EQ(chunks.size(), 2 * said);
+      EXPECT_EQ(walked_end(chunks), movi_end);
+    }
+    recorder_close();
     std::vector<uint8_t> file = read_bytes(path_);
-    uint32_t said = n / 70 * 70;  // as of the last whole second
-    ASSERT_EQ(u32(file, 48), said) << "after frame " << n;
-    EXPECT_EQ(u32(file, 140), said);
-    EXPECT_EQ(u32(file, 264), said * 315);
-    if (said == 0) continue;
-    size_t movi_end = 322 + size_t(u32(file, 318));
-    EXPECT_EQ(u32(file, 4), movi_end - 8);
-    std::vector<WalkedChunk> chunks = walk_movi(file, movi_end);
-    EXPECT_EQ(chunks.size(), 2 * said);
-    EXPECT_EQ(walked_end(chunks), movi_end);
+    EXPECT_EQ(u32(file, 48), 150u);
+    EXPECT_EQ(u32(file, 4), file.size() - 8);
+    EXPECT_EQ(read_index(file).size(), 300u);
   }
-  recorder_close();
-  std::vector<uint8_t> file = read_bytes(path_);
-  EXPECT_EQ(u32(file, 48), 150u);
-  EXPECT_EQ(u32(file, 4), file.size() - 8);
-  EXPECT_EQ(read_index(file).size(), 300u);
 }
 
 // Without /FAST the recording never runs ahead of real time: after n frames at least n - 1
 // live ticks have passed.
-TEST_P(SessionWorkers, PacedRecordingKeepsToRealTime) {
+TEST_P(SessionFormats, PacedRecordingKeepsToRealTime) {
   uint32_t live_start = tick_count;
-  ASSERT_EQ(recorder_open(path_.c_str(), 0), 0);
+  ASSERT_EQ(recorder_open(path_.c_str(), GetParam().flag), 0);
   std::vector<uint8_t> pic(64000, 4);
   for (int i = 0; i < 35; i++) pass(i % 2 ? &pic : nullptr, nullptr);
   uint32_t live = tick_count - live_start;
@@ -412,10 +417,11 @@ struct Scripted {
   }
 };
 
-// Records the script's first `frames` frames (until the recorder ends it) into path, with a
-// time limit when one is set, and returns the passes handed over.
-uint32_t record_script(const std::string& path, uint32_t frames) {
-  EXPECT_EQ(recorder_open(path.c_str(), RECORDER_FLAG_FAST), 0);
+// Records the script's first `frames` frames (until the recorder ends it) into path in the
+// format of the recorder flag, with a time limit when one is set, and returns the passes
+// handed over.
+uint32_t record_script(const std::string& path, uint32_t frames, int flag) {
+  EXPECT_EQ(recorder_open(path.c_str(), RECORDER_FLAG_FAST | flag), 0);
   Scripted s;
   uint32_t n = 0;
   for (int going = 1; going && n < frames; n++) {
@@ -428,31 +434,40 @@ uint32_t record_script(const std::string& path, uint32_t frames) {
 
 }  // namespace
 
-// The file is the same byte for byte whatever the count of workers: a time-limited recording
-// with its fade over three key frames, and one ended from outside (Esc) in the middle of a unit.
+// The file is the same byte for byte whatever the count of workers, in either format: a
+// time-limited recording with its fade over three key frames, and one ended from outside (Esc)
+// in the middle of a unit.
 TEST_F(Session, SameFileWhateverTheWorkers) {
   struct Case {
+    int flag;
     uint32_t limit, fade, frames;
+    std::vector<uint32_t> workers;
   };
-  for (Case c : {Case{650, 100, 1000}, Case{0, 0, 333}}) {
+  const Case cases[] = {{0, 650, 100, 1000, {1, 2, 3, 8}},
+                        {0, 0, 0, 333, {1, 2, 3, 8}},
+                        {RECORDER_FLAG_COMPACT, 650, 100, 1000, {1, 2, 5}},
+                        {RECORDER_FLAG_COMPACT, 0, 0, 333, {1, 3}}};
+  for (const Case& c : cases) {
     std::vector<uint8_t> serial;
-    for (uint32_t workers : {1u, 2u, 3u, 8u}) {
+    for (uint32_t workers : c.workers) {
+      std::string what = std::string(c.flag ? "compact" : "default") + ", limit " + std::to_string(c.limit) +
+                         ", " + std::to_string(workers) + " workers";
       recorder_set_workers(workers);
       recorder_set_time_limit(c.limit, c.fade);
       std::string path = path_ + "." + std::to_string(workers);
-      uint32_t passes = record_script(path, c.frames);
-      EXPECT_EQ(passes, c.limit ? c.limit : c.frames);
-      EXPECT_EQ(recorder_status(), 0);
-      EXPECT_EQ(recorder_frame_count(), passes);
+      uint32_t passes = record_script(path, c.frames, c.flag);
+      EXPECT_EQ(passes, c.limit ? c.limit : c.frames) << what;
+      EXPECT_EQ(recorder_status(), 0) << what;
+      EXPECT_EQ(recorder_frame_count(), passes) << what;
       std::vector<uint8_t> file = read_bytes(path);
       remove(path.c_str());
       if (workers == 1) {
         serial = file;
-        EXPECT_EQ(read_index(file).size(), 2u * passes);
+        EXPECT_EQ(read_index(file).size(), 2u * passes) << what;
         continue;
       }
-      ASSERT_EQ(file.size(), serial.size()) << workers << " workers, limit " << c.limit;
-      EXPECT_TRUE(file == serial) << workers << " workers, limit " << c.limit;
+      ASSERT_EQ(file.size(), serial.size()) << what;
+      EXPECT_TRUE(file == serial) << what;
     }
   }
 }
@@ -460,7 +475,7 @@ TEST_F(Session, SameFileWhateverTheWorkers) {
 // Every rewrite of the header in place says what the bytes before it hold, whatever the count
 // of workers: after each second of recorded time the frames so far (their chunks ending where
 // the movi list and the RIFF say), and at the close the whole file with its index.
-TEST_P(SessionWorkers, HeaderTrueAtEveryCheckpoint) {
+TEST_P(SessionFormats, HeaderTrueAtEveryCheckpoint) {
   MemorySink m;
   std::vector<uint32_t> told;
   std::string fault;
@@ -478,7 +493,7 @@ TEST_P(SessionWorkers, HeaderTrueAtEveryCheckpoint) {
     if (!finished && frames % 70 != 0) fault = "a checkpoint between whole seconds";
     told.push_back(frames);
   };
-  ASSERT_EQ(recorder_open_sink(m.sink(), RECORDER_FLAG_FAST), 0);
+  ASSERT_EQ(recorder_open_sink(m.sink(), RECORDER_FLAG_FAST | GetParam().flag), 0);
   Scripted s;
   for (uint32_t n = 0; n < 223; n++) {
     s.make(n);
@@ -531,10 +546,10 @@ namespace {
 // thread as the stop guard calls it. With a destination that takes the bytes, every frame
 // handed over is in the finished file; with one that holds them back for good (a writer stuck
 // in a write) the rescue gives up within its time and leaves the file alone.
-void rescue_in_child(bool stuck) {
+void rescue_in_child(bool stuck, int flag) {
   recorder_set_workers(4);
   MemorySink m;
-  if (recorder_open_sink(m.sink(), RECORDER_FLAG_FAST) != 0) _exit(2);
+  if (recorder_open_sink(m.sink(), RECORDER_FLAG_FAST | flag) != 0) _exit(2);
   if (stuck) m.close_gate();
   Scripted s;
   const uint32_t handed = stuck ? 6 : 41;
@@ -566,12 +581,14 @@ void rescue_in_child(bool stuck) {
 
 TEST(SessionRescue, FinishesTheFramesInFlight) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_EXIT(rescue_in_child(false), ::testing::ExitedWithCode(0), "");
+  for (const Format& format : FORMATS)
+    EXPECT_EXIT(rescue_in_child(false, format.flag), ::testing::ExitedWithCode(0), "") << format.name;
 }
 
 TEST(SessionRescue, LeavesAStuckWriterAlone) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_EXIT(rescue_in_child(true), ::testing::ExitedWithCode(0), "");
+  for (const Format& format : FORMATS)
+    EXPECT_EXIT(rescue_in_child(true, format.flag), ::testing::ExitedWithCode(0), "") << format.name;
 }
 
-INSTANTIATE_TEST_SUITE_P(OneAndMore, SessionWorkers, ::testing::Values(1u, 2u, 7u), workers_name);
+INSTANTIATE_TEST_SUITE_P(Cases, SessionFormats, ::testing::ValuesIn(SESSION_CASES), case_name);
