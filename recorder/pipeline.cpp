@@ -1,11 +1,15 @@
 // The recording's pipeline (see pipeline.h): a ring of units of frame records, the workers that
 // encode them, the writer that puts them into the file in order. The ring's counters are atomic
 // words, each written by one party and waited on with the words' own wait and notify: `ready`
-// by the show's line, `taken` by the workers, `written` and `released` by the writer, a unit's
-// `encoded` by its worker. Frames and chunks are touched by whoever owns them at the moment
-// (the show's line while it fills a unit, a worker while it encodes one, the writer while it
-// writes one); each hand-over is a store with release order that the next owner loads with
-// acquire order.
+// (units given to the workers) by the show's line, `taken` by the workers, `written` and
+// `released` by the writer; within a unit, its frame count by the show's line and its count of
+// frames encoded by its worker, so that a compact interval streams: a worker takes it with its
+// first frame and encodes each as it comes, and the writer writes each as it is encoded (a
+// default unit of a few frames goes to a worker whole). Frames and chunks are touched by whoever owns them at
+// the moment (the show's line a record it fills, a worker the chunks it stores, the writer the chunks it
+// writes); each hand-over is a store with release order that the next owner loads with acquire
+// order, and no byte that another thread may read is moved (a unit's chunks go into blocks that
+// stay where they are).
 #include "recorder/pipeline.h"
 
 #include <sched.h>
@@ -35,18 +39,30 @@
 
 namespace {
 
+// Bit of a unit's frame count: no more frames come (its count is final).
+constexpr uint32_t UNIT_CLOSED = 0x80000000u;
+// A unit's chunks are kept in blocks that never move, of at least this size (a chunk larger
+// than that gets a block of its own size); a unit needs at most UNIT_BLOCKS of them.
+constexpr uint32_t BLOCK_BYTES = 1u << 20;
+constexpr uint32_t UNIT_BLOCKS = 32;
+
 struct Unit {
-  uint32_t first;                    // number of its first frame
-  uint32_t count;                    // frames handed over into it
-  std::atomic<uint32_t> encoded;     // 1: its chunks are ready for the writer
-  ByteBuffer chunks;                 // its frames' video chunk data, one after another
-  uint32_t ends[ZMBV_KEY_INTERVAL];  // where each frame's chunk ends in `chunks`
-  uint32_t failed_at;                // the frame whose encoding ran out of memory (count: none)
+  uint32_t first;                 // number of its first frame
+  std::atomic<uint32_t> count;    // frames handed over into it, and UNIT_CLOSED
+  std::atomic<uint32_t> encoded;  // frames its worker has encoded (or passed over after a failure)
+  uint32_t failed_at;             // the frame whose encoding ran out of memory (ZMBV_KEY_INTERVAL: none)
+  uint8_t* blocks[UNIT_BLOCKS];   // its chunks' storage, kept from unit to unit
+  uint32_t block_size[UNIT_BLOCKS];
+  uint32_t block, used;                     // the block being filled and the bytes used in it
+  uint32_t chunk_block[ZMBV_KEY_INTERVAL];  // where each frame's chunk lies
+  uint32_t chunk_at[ZMBV_KEY_INTERVAL];
+  uint32_t chunk_size[ZMBV_KEY_INTERVAL];
 };
 
 struct Worker {
   ZmbvEncoder encoder;         // the default format's
   ZmbvCompactEncoder compact;  // the compact format's
+  ByteBuffer chunk;            // the default format's chunk as it is encoded
   std::thread thread;
 };
 
@@ -96,60 +112,82 @@ ZmbvPicture picture_of(uint32_t n) {
   return ZmbvPicture{picture, f.palette, f.level};
 }
 
-// Encodes a unit's frames in order on one worker's encoder. In the default format the first
-// one's delta is against the last frame of the unit before, whose records stay until this
-// unit is written; a compact unit is a key-frame interval (or, on the show's line, one frame
-// of the interval the encoder is in), its zlib stream carried from frame to frame.
-void encode_unit(Worker* worker, Unit& unit) {
-  byte_buffer_clear(&unit.chunks);
-  unit.failed_at = unit.count;
-  for (uint32_t i = 0; i < unit.count; i++) {
-    uint32_t n = unit.first + i;
-    bool key = n % ZMBV_KEY_INTERVAL == 0;
-    ZmbvPicture picture = picture_of(n);
-    bool done;
-    if (pipeline.compact) {
-      uint32_t size =
-          zmbv_compact_encode_frame(&worker->compact, picture.frame8, picture.palette, picture.level, key);
-      done = size != 0 && byte_buffer_append(&unit.chunks, worker->compact.chunk, size);
-    } else {
-      ZmbvPicture before{};
-      if (!key) before = picture_of(n - 1);
-      done = zmbv_encode_picture(&worker->encoder, n, picture, key ? nullptr : &before, key, &unit.chunks);
+// Keeps a frame's chunk in the unit's blocks: 1, or 0 when memory ran out.
+int store_chunk(Unit& unit, uint32_t i, const uint8_t* data, uint32_t size) {
+  if (unit.blocks[unit.block] == nullptr || unit.used + size > unit.block_size[unit.block]) {
+    if (unit.blocks[unit.block] != nullptr) {
+      unit.block++;
+      unit.used = 0;
     }
-    if (!done) {
-      unit.failed_at = i;
-      return;
+    if (unit.block >= UNIT_BLOCKS) return 0;
+    if (unit.blocks[unit.block] != nullptr && unit.block_size[unit.block] < size) {
+      free(unit.blocks[unit.block]);
+      unit.blocks[unit.block] = nullptr;
     }
-    unit.ends[i] = unit.chunks.size;
+    if (unit.blocks[unit.block] == nullptr) {
+      uint32_t bytes = size > BLOCK_BYTES ? size : BLOCK_BYTES;
+      unit.blocks[unit.block] = static_cast<uint8_t*>(malloc(bytes));
+      if (unit.blocks[unit.block] == nullptr) return 0;
+      unit.block_size[unit.block] = bytes;
+    }
   }
+  memcpy(unit.blocks[unit.block] + unit.used, data, size);
+  unit.chunk_block[i] = unit.block;
+  unit.chunk_at[i] = unit.used;
+  unit.chunk_size[i] = size;
+  unit.used += size;
+  return 1;
 }
 
-// Puts a unit's frames into the file, each its video chunk and its sound, checking the guard
-// before each frame and making the header true after every second recorded. Nothing once the
-// writer has failed.
-void write_unit(Unit& unit) {
+// Encodes frame i of a unit on a worker's encoder into the unit's blocks: 1, or 0 when memory
+// ran out. In the default format a delta is against the frame before, which for the unit's
+// first frame is the last of the unit before (its records stay until this unit is written); in
+// the compact format the encoder carries its zlib stream from frame to frame of an interval,
+// which a unit is (or on the show's line, where units are single frames, the encoder goes on
+// from the frame before).
+int encode_frame(Worker* worker, Unit& unit, uint32_t i) {
+  uint32_t n = unit.first + i;
+  bool key = n % ZMBV_KEY_INTERVAL == 0;
+  ZmbvPicture picture = picture_of(n);
+  if (pipeline.compact) {
+    uint32_t size =
+        zmbv_compact_encode_frame(&worker->compact, picture.frame8, picture.palette, picture.level, key);
+    return size != 0 && store_chunk(unit, i, worker->compact.chunk, size);
+  }
+  ZmbvPicture before{};
+  if (!key) before = picture_of(n - 1);
+  byte_buffer_clear(&worker->chunk);
+  return zmbv_encode_picture(&worker->encoder, n, picture, key ? nullptr : &before, key, &worker->chunk) &&
+         store_chunk(unit, i, worker->chunk.data, worker->chunk.size);
+}
+
+// Encodes frame i of a unit unless an earlier one failed, and says it is done.
+void encode_next(Worker* worker, Unit& unit, uint32_t i) {
+  if (unit.failed_at == ZMBV_KEY_INTERVAL && !encode_frame(worker, unit, i)) unit.failed_at = i;
+  unit.encoded.store(i + 1, std::memory_order_release);
+}
+
+// Puts frame i of a unit into the file, its video chunk and its sound, checking the guard
+// before it and making the header true after every second recorded. Nothing once the writer
+// has failed.
+void write_frame(Unit& unit, uint32_t i) {
   Pipeline& p = pipeline;
-  uint32_t start = 0;
-  for (uint32_t i = 0; i < unit.count; i++) {
-    if (avi_writer.error != 0 || p.stop_writing.load()) break;
-    if (avi_writer.position > p.size_limit) {
-      avi_set_error(RECORDER_ERROR_SIZE_LIMIT);
-      break;
-    }
-    if (i >= unit.failed_at) {
-      avi_set_error(RECORDER_ERROR_MEMORY);
-      break;
-    }
+  if (avi_writer.error != 0 || p.stop_writing.load()) return;
+  if (avi_writer.position > p.size_limit) {
+    avi_set_error(RECORDER_ERROR_SIZE_LIMIT);
+  } else if (i >= unit.failed_at) {
+    avi_set_error(RECORDER_ERROR_MEMORY);
+  } else {
     uint32_t n = unit.first + i;
-    avi_write_video_chunk(unit.chunks.data + start, unit.ends[i] - start, n % ZMBV_KEY_INTERVAL == 0);
-    start = unit.ends[i];
+    avi_write_video_chunk(unit.blocks[unit.chunk_block[i]] + unit.chunk_at[i], unit.chunk_size[i],
+                          n % ZMBV_KEY_INTERVAL == 0);
     avi_write_chunk("01wb", frame_of(n).audio, AVI_AUDIO_CHUNK_BYTES, AVI_FLAG_KEY_FRAME);
-    if (avi_writer.error != 0) break;
-    uint32_t frames = p.frames_written.load(std::memory_order_relaxed) + 1;
-    p.frames_written.store(frames, std::memory_order_release);
-    if (frames % RECORDER_CHECKPOINT_FRAMES == 0)
-      avi_checkpoint(frames, frames * AVI_AUDIO_SAMPLES_PER_FRAME);
+    if (avi_writer.error == 0) {
+      uint32_t frames = p.frames_written.load(std::memory_order_relaxed) + 1;
+      p.frames_written.store(frames, std::memory_order_release);
+      if (frames % RECORDER_CHECKPOINT_FRAMES == 0)
+        avi_checkpoint(frames, frames * AVI_AUDIO_SAMPLES_PER_FRAME);
+    }
   }
   if (avi_writer.error != 0) p.error.store(avi_writer.error);
 }
@@ -201,11 +239,13 @@ uint64_t grown_capacity(uint64_t bytes) {
 void free_pipeline() {
   Pipeline& p = pipeline;
   if (p.ring)
-    for (uint32_t u = 0; u < p.units; u++) byte_buffer_free(&p.ring[u].chunks);
+    for (uint32_t u = 0; u < p.units; u++)
+      for (uint8_t* block : p.ring[u].blocks) free(block);
   if (p.pool)
     for (uint32_t w = 0; w < p.workers; w++) {
       zmbv_free(&p.pool[w].encoder);
       zmbv_compact_free(&p.pool[w].compact);
+      byte_buffer_free(&p.pool[w].chunk);
     }
   free(p.frames);
   delete[] p.ring;
@@ -220,10 +260,12 @@ void free_pipeline() {
 // A rescue that told the writer to stop gives it this long to end the frame it writes.
 constexpr uint32_t STOP_WAIT_MS = 200;
 
-// A worker takes the next ready unit, and before encoding it wakes another when more are
-// ready and some worker sleeps, so that waking the workers costs the show's line at most one
+// A worker takes the next unit begun, and before encoding it wakes another when more are
+// waiting and some worker sleeps, so that waking the workers costs the show's line at most one
 // call while any of them is awake. Asleep, it is not counted in `awake`; it checks for work
-// once more after leaving the count, so a unit published meanwhile is never missed.
+// once more after leaving the count, so a unit published meanwhile is never missed. It encodes
+// the unit's frames as they come, waiting for each on the unit's count, until the unit is
+// closed and every frame of it encoded.
 void worker_loop(Worker* worker) {
   Pipeline& p = pipeline;
   for (;;) {
@@ -233,10 +275,24 @@ void worker_loop(Worker* worker) {
       if (!p.taken.compare_exchange_weak(t, t + 1)) continue;
       if (t + 1 < p.ready.load() && p.awake.load() < p.workers) p.work.notify_one();
       Unit& unit = unit_of(t);
-      encode_unit(worker, unit);
-      unit.encoded.store(1, std::memory_order_release);
-      p.wake_writer.fetch_add(1, std::memory_order_release);
-      p.wake_writer.notify_one();
+      for (uint32_t i = 0;; i++) {
+        uint32_t count = unit.count.load(std::memory_order_acquire);
+        while ((count & ~UNIT_CLOSED) <= i && !(count & UNIT_CLOSED)) {
+          unit.count.wait(count, std::memory_order_acquire);
+          count = unit.count.load(std::memory_order_acquire);
+        }
+        if ((count & ~UNIT_CLOSED) <= i) break;  // closed at the close, every frame encoded
+        // Once its last frame is encoded the unit is the writer's, and may be filled again as
+        // soon as it is written: the worker reads nothing of it after that.
+        bool last = (count & UNIT_CLOSED) && i + 1 == (count & ~UNIT_CLOSED);
+        encode_next(worker, unit, i);
+        // The writer wants a compact interval's frames as they come, a default unit whole.
+        if (p.compact || last) {
+          p.wake_writer.fetch_add(1, std::memory_order_release);
+          p.wake_writer.notify_one();
+        }
+        if (last) break;
+      }
       continue;
     }
     if (p.closing.load()) return;  // `ready` is final and every unit taken
@@ -246,22 +302,34 @@ void worker_loop(Worker* worker) {
   }
 }
 
+// The writer writes the frames of the oldest unit not yet written as they are encoded; a unit
+// closed and written whole, it moves on and releases what no later frame reads.
 void writer_loop() {
   Pipeline& p = pipeline;
+  uint32_t at = 0;  // frames of unit `written` in the file
   for (;;) {
     uint32_t seen = p.wake_writer.load(std::memory_order_acquire);
     if (p.stop_writing.load()) break;
     uint32_t w = p.written.load(std::memory_order_relaxed);
     bool closing = p.closing.load();
-    uint32_t ready = p.ready.load(std::memory_order_acquire);
-    if (w < ready && unit_of(w).encoded.load(std::memory_order_acquire)) {
-      write_unit(unit_of(w));
-      p.written.store(w + 1, std::memory_order_release);
-      p.released.store(released_after(w), std::memory_order_release);
-      p.released.notify_one();
-      continue;
+    if (w < p.ready.load(std::memory_order_acquire)) {
+      Unit& unit = unit_of(w);
+      uint32_t count = unit.count.load(std::memory_order_acquire);
+      uint32_t encoded = unit.encoded.load(std::memory_order_acquire);
+      if (at < encoded) {
+        for (; at < encoded && !p.stop_writing.load(); at++) write_frame(unit, at);
+        continue;
+      }
+      if ((count & UNIT_CLOSED) && at == (count & ~UNIT_CLOSED)) {
+        at = 0;
+        p.written.store(w + 1, std::memory_order_release);
+        p.released.store(released_after(w), std::memory_order_release);
+        p.released.notify_one();
+        continue;
+      }
+    } else if (closing) {
+      break;
     }
-    if (closing && w >= ready) break;
     p.wake_writer.wait(seen, std::memory_order_acquire);
   }
   p.writer_done.store(1, std::memory_order_release);
@@ -329,8 +397,10 @@ uint64_t pipeline_memory_bound(uint32_t workers, bool compact) {
   ring_shape(workers, compact, &units, &unit_frames);
   uint64_t frames = uint64_t(units) * unit_frames * sizeof(RecorderFrame);
   uint64_t chunk_most = compact ? COMPACT_CHUNK_MOST : ZMBV_CHUNK_MOST;
-  uint64_t chunks = uint64_t(units) * grown_capacity(uint64_t(unit_frames) * chunk_most);
-  uint64_t encoder = compact ? COMPACT_ENCODER_BYTES : 2 * ZMBV_FRAME_BYTES + 2 * ZMBV_ROW_BYTES;
+  // A unit's blocks at their fullest, and the last one begun.
+  uint64_t chunks = uint64_t(units) * (uint64_t(unit_frames) * chunk_most + BLOCK_BYTES);
+  uint64_t encoder = compact ? COMPACT_ENCODER_BYTES
+                             : 2 * ZMBV_FRAME_BYTES + 2 * ZMBV_ROW_BYTES + grown_capacity(ZMBV_CHUNK_MOST);
   return frames + chunks + uint64_t(workers) * (sizeof(Worker) + encoder) + units * sizeof(Unit);
 }
 
@@ -401,8 +471,11 @@ RecorderFrame* pipeline_next_frame(int same_picture) {
 #endif
     Unit& unit = unit_of(u);
     unit.first = n;
-    unit.count = 0;
+    unit.count.store(0, std::memory_order_relaxed);
     unit.encoded.store(0, std::memory_order_relaxed);
+    unit.failed_at = ZMBV_KEY_INTERVAL;
+    unit.block = 0;
+    unit.used = 0;
   }
   RecorderFrame& f = frame_of(n);
   // The picture before stays while this frame is encoded, but a key frame's unit may outlive it.
@@ -435,22 +508,32 @@ void pipeline_put_picture(RecorderFrame* f, const uint8_t* picture) {
 void pipeline_hand_over() {
   Pipeline& p = pipeline;
   uint32_t u = p.handed / p.unit_frames;
+  uint32_t i = p.handed % p.unit_frames;
   Unit& unit = unit_of(u);
-  unit.count++;
   p.handed++;
+  bool last = i + 1 == p.unit_frames;
   if (!p.threads) {
-    encode_unit(&p.pool[0], unit);
-    write_unit(unit);
-    p.written.store(u + 1);
-    p.ready.store(u + 1);
-    p.released.store(released_after(u));
+    unit.count.store((i + 1) | (last ? UNIT_CLOSED : 0), std::memory_order_relaxed);
+    encode_next(&p.pool[0], unit, i);
+    write_frame(unit, i);
+    if (last) {
+      p.written.store(u + 1);
+      p.ready.store(u + 1);
+      p.released.store(released_after(u));
+    }
     return;
   }
 #if PIPELINE_THREADS
-  if (unit.count < p.unit_frames) return;
-  p.ready.store(u + 1);
-  p.work.fetch_add(1);
-  if (p.awake.load() == 0) p.work.notify_one();
+  unit.count.store((i + 1) | (last ? UNIT_CLOSED : 0), std::memory_order_release);
+  // A compact interval goes to a worker with its first frame and streams; a default unit,
+  // a few frames encoded in no time, goes whole.
+  if (p.compact ? i == 0 : last) {
+    p.ready.store(u + 1);
+    p.work.fetch_add(1);
+    if (p.awake.load() == 0) p.work.notify_one();
+  } else if (p.compact) {
+    unit.count.notify_one();  // its worker, should it wait for this frame
+  }
 #endif
 }
 
@@ -462,8 +545,13 @@ int pipeline_close(uint32_t wait_ms, uint32_t* frames) {
   Pipeline& p = pipeline;
 #if PIPELINE_THREADS
   if (p.threads) {
-    // The unit being filled goes as it is.
-    p.ready.store((p.handed + p.unit_frames - 1) / p.unit_frames, std::memory_order_release);
+    // The unit being filled goes as it is (a default one to a worker only now).
+    if (p.handed % p.unit_frames != 0) {
+      Unit& last = unit_of(p.handed / p.unit_frames);
+      last.count.fetch_or(UNIT_CLOSED, std::memory_order_release);
+      last.count.notify_all();
+      p.ready.store(p.handed / p.unit_frames + 1, std::memory_order_release);
+    }
     p.closing.store(true);
     p.work.fetch_add(1, std::memory_order_release);
     p.work.notify_all();

@@ -8,8 +8,11 @@
 // offsets, the header's counts and largest sizes, every chunk against its index entry, the key
 // flags; every video frame is decoded with the tests' own decoder (tests/fuzz/zmbv_decoder.h)
 // and compared pixel for pixel with the picture converted through its palette here, and every
-// sound chunk byte for byte with the samples given.
+// sound chunk byte for byte with the samples given. The same frames then go through the
+// recorder's pipeline (recorder/pipeline.h) on the show's line alone and on two to four encoder
+// workers, in memory: both files must be the same, byte for byte, and read back as above.
 #include "recorder/avi.h"
+#include "recorder/pipeline.h"
 #include "recorder/zmbv.h"
 #include "recorder/zmbv_compact.h"
 #include "tests/fuzz/fuzz_support.h"
@@ -34,6 +37,13 @@ struct Script {
   bool more() const { return at < size; }
   uint8_t byte() { return at < size ? data[at++] : 0; }
   uint32_t word() { return uint32_t(byte()) | uint32_t(byte()) << 8; }
+};
+
+// A frame as the input recorded it, for the pipeline to record it again.
+struct Recorded {
+  std::vector<uint8_t> frame8, palette;
+  uint32_t level;
+  bool same_picture;  // no operation changed the picture since the frame before
 };
 
 struct Expected {
@@ -179,6 +189,52 @@ void check_file(const std::vector<uint8_t>& file, const std::vector<Expected>& f
   FUZZ_CHECK(u32(file, 60) == largest + 8 && u32(file, 144) == largest_video + 8 && u32(file, 268) == 638);
 }
 
+// The recorded frames through the pipeline with `workers`, into a file in memory.
+std::vector<uint8_t> record_through_pipeline(const std::vector<Recorded>& recorded,
+                                             const std::vector<Expected>& frames, uint32_t workers,
+                                             bool compact) {
+  std::vector<uint8_t> file;
+  AviSink sink{};
+  sink.context = &file;
+  sink.write = [](void* c, const void* data, uint32_t count) {
+    auto* f = static_cast<std::vector<uint8_t>*>(c);
+    f->insert(f->end(), static_cast<const uint8_t*>(data), static_cast<const uint8_t*>(data) + count);
+    return 1;
+  };
+  sink.patch = [](void* c, uint32_t offset, const void* data, uint32_t count) {
+    auto* f = static_cast<std::vector<uint8_t>*>(c);
+    if (size_t(offset) + count > f->size()) return 0;
+    std::memcpy(f->data() + offset, data, count);
+    return 1;
+  };
+  sink.measure = [](void* c) { return int64_t(static_cast<std::vector<uint8_t>*>(c)->size()); };
+  sink.cut = [](void*, uint32_t) { return 0; };
+  sink.close = [](void*) { return 1; };
+  FUZZ_CHECK(avi_open_sink(sink) == 0);
+  if (compact)
+    avi_write_headers_for(8);
+  else
+    avi_write_headers();
+  FUZZ_CHECK(pipeline_alloc(workers, compact) == 0);
+  pipeline_start(0xFFFFFFFFu);
+  for (size_t i = 0; i < recorded.size(); i++) {
+    const Recorded& r = recorded[i];
+    RecorderFrame* f = pipeline_next_frame(r.same_picture);
+    if (!f->repeats) pipeline_put_picture(f, r.frame8.data());
+    std::memcpy(f->palette, r.palette.data(), sizeof f->palette);
+    f->level = r.level;
+    std::memcpy(f->audio, frames[i].sound.data(), AVI_AUDIO_CHUNK_BYTES);
+    pipeline_hand_over();
+  }
+  uint32_t written = 0;
+  FUZZ_CHECK(pipeline_close(0, &written) == 1);
+  const uint32_t n = uint32_t(recorded.size());
+  FUZZ_CHECK(written == n && pipeline_error() == 0);
+  FUZZ_CHECK(avi_finish(n, n * AVI_AUDIO_SAMPLES_PER_FRAME) == n);
+  FUZZ_CHECK(avi_writer.error == 0);
+  return file;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t size) {
@@ -201,12 +257,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t size) {
   std::vector<uint8_t> before8, before_palette;  // the frame recorded last
   uint32_t before_level = 0;
   std::vector<Expected> frames;
+  std::vector<Recorded> recorded;
+  bool picture_changed = true;
   while (s.more() && frames.size() < (compact ? MOST_COMPACT_FRAMES : MOST_FRAMES)) {
     uint8_t op = s.byte();
     if (op < 0xC0) {
+      if (op % 6 < 4) picture_changed = true;  // the operations on the picture itself
       operate(s, op, frame8.data(), palette.data(), &level);
       continue;
     }
+    recorded.push_back(Recorded{frame8, palette, level, !picture_changed});
+    picture_changed = false;
     // 0xC0 and up: record a frame; bit 0 asks for a key frame (the first always is one), bit 1
     // for a checkpoint after it, bit 2 for sound from the input (else a tone).
     Expected e;
@@ -253,5 +314,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t size) {
   }
   check_file(file, frames, compact);
   std::remove(path.c_str());
+
+  // Through the pipeline a key frame comes every 300 frames (here: the first alone).
+  for (size_t i = 0; i < frames.size(); i++) frames[i].key = i == 0;
+  const uint32_t workers = 2 + uint32_t(size > 1 ? input[1] % 3 : 0);
+  std::vector<uint8_t> serial = record_through_pipeline(recorded, frames, 1, compact);
+  FUZZ_CHECK(record_through_pipeline(recorded, frames, workers, compact) == serial);
+  check_file(serial, frames, compact);
   return 0;
 }

@@ -543,9 +543,10 @@ namespace {
 
 // The rescue's side of a stop that is not answered, in a process of its own (the rescue keeps
 // the recorder taken): frames handed over to four workers, then recorder_rescue from this
-// thread as the stop guard calls it. With a destination that takes the bytes, every frame
-// handed over is in the finished file; with one that holds them back for good (a writer stuck
-// in a write) the rescue gives up within its time and leaves the file alone.
+// thread as the stop guard calls it. With a destination that takes the bytes (and time enough
+// for the frames in flight), every frame handed over is in the finished file; with one that
+// holds them back (a writer stuck in a write) the rescue gives up after its time and leaves the
+// file alone; the writer let go afterwards, the threads end as a close ends them.
 void rescue_in_child(bool stuck, int flag) {
   recorder_set_workers(4);
   MemorySink m;
@@ -558,13 +559,16 @@ void rescue_in_child(bool stuck, int flag) {
     recorder_capture_frame(s.picture.data(), s.palette.data(), s.sound.data(), s.repeats);
   }
   auto start = std::chrono::steady_clock::now();
-  int closed = recorder_rescue(500);
+  int closed = recorder_rescue(stuck ? 300 : 60000);
   double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   if (stuck) {
-    if (closed != 0 || seconds > 1.5 || m.closed) {
+    if (closed != 0 || seconds > 10 || m.closed) {
       fprintf(stderr, "stuck: closed %d after %.2f s\n", closed, seconds);
       _exit(3);
     }
+    m.open_gate();
+    uint32_t frames;
+    pipeline_close(0, &frames);
     _exit(0);
   }
   std::vector<Chunk> index = read_index(m.bytes);

@@ -30,6 +30,15 @@ namespace program_launch {
 
 inline const char* const DEMO = DEMO_BUILD_DIR "/demo";
 
+// The recording's formats (the option word, empty for the default) and counts of encoder
+// workers (DEMO_JOBS) a test of a recording's promises runs with; the other tests run with the
+// default count, every processor the process may use.
+struct FormatAndJobs {
+  const char* format;
+  const char* jobs;
+};
+inline const FormatAndJobs FORMATS_AND_JOBS[] = {{"", "1"}, {"", "3"}, {"/COMPACT", "1"}, {"/COMPACT", "3"}};
+
 // The program started on a terminal of its own (forkpty) in folder dir, headless and silent,
 // with /dev/null on standard input and standard output into dir/stdout.txt; the words follow
 // the program's name. The child's pid (or -1), the terminal's master side in *master.
