@@ -13,6 +13,9 @@
 #include "recorder/pipeline.h"
 
 #include <sched.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -205,8 +208,9 @@ uint32_t released_after(uint32_t u) {
 
 // The ring's shape for a count of workers: on the show's line alone, units of one frame: the
 // one filled and the two before it, which its delta may still read; otherwise a unit per
-// worker and a few to spare, in the compact format key-frame intervals, a unit per worker and
-// one being filled, at most PIPELINE_MOST_INTERVALS.
+// worker four (the heaviest stretches of the show are slower to encode than to draw: slack in
+// the ring lets the workers run on into lighter ones), in the compact format key-frame
+// intervals, a unit per worker and one being filled, at most PIPELINE_MOST_INTERVALS.
 void ring_shape(uint32_t workers, bool compact, uint32_t* units, uint32_t* unit_frames) {
   if (workers == 1) {
     *units = 3;
@@ -215,7 +219,7 @@ void ring_shape(uint32_t workers, bool compact, uint32_t* units, uint32_t* unit_
     *units = workers + 1 < PIPELINE_MOST_INTERVALS ? workers + 1 : PIPELINE_MOST_INTERVALS;
     *unit_frames = ZMBV_KEY_INTERVAL;
   } else {
-    *units = workers + PIPELINE_SPARE_UNITS;
+    *units = workers * PIPELINE_UNITS_PER_WORKER;
     *unit_frames = PIPELINE_UNIT_FRAMES;
   }
 }
@@ -268,6 +272,9 @@ constexpr uint32_t STOP_WAIT_MS = 200;
 // closed and every frame of it encoded.
 void worker_loop(Worker* worker) {
   Pipeline& p = pipeline;
+  // Below the show's line and the writer: the line that every frame waits for is never the one
+  // that waits for a processor. (Raising a thread's niceness needs no privilege.)
+  setpriority(PRIO_PROCESS, pid_t(syscall(SYS_gettid)), PIPELINE_WORKER_NICENESS);
   for (;;) {
     uint32_t seen = p.work.load();
     uint32_t t = p.taken.load();

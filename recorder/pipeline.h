@@ -9,7 +9,7 @@
 // unit's bytes depend only on its frames and the frame before it. A unit is PIPELINE_UNIT_FRAMES
 // frames of the default format, or a key-frame interval of the compact format (recorder/
 // zmbv_compact.h: its zlib stream runs from one key frame to the next). The ring holds a bounded
-// number of units (workers + 3, or workers + 1 intervals, at most PIPELINE_MOST_INTERVALS), so
+// number of units (4 x workers, or workers + 1 intervals, at most PIPELINE_MOST_INTERVALS), so
 // the frames in flight and their memory stay bounded (pipeline_memory_bound). With one worker
 // there are no threads: every frame is encoded and written on the show's line when handed over.
 //
@@ -30,8 +30,9 @@
 constexpr uint32_t PIPELINE_PICTURE_BYTES = 64000;  // 320 x 200 palette indices
 constexpr uint32_t PIPELINE_PALETTE_BYTES = 768;
 constexpr uint32_t PIPELINE_MOST_WORKERS = 64;
-constexpr uint32_t PIPELINE_UNIT_FRAMES = 2;  // frames one worker encodes in a row
-constexpr uint32_t PIPELINE_SPARE_UNITS = 3;  // units beyond one per worker
+constexpr uint32_t PIPELINE_UNIT_FRAMES = 4;       // default frames one worker encodes in a row
+constexpr uint32_t PIPELINE_UNITS_PER_WORKER = 4;  // default units in the ring for each worker
+constexpr int PIPELINE_WORKER_NICENESS = 10;       // the workers' scheduling priority, below the show's
 // Compact intervals in the ring at most (each holds ZMBV_KEY_INTERVAL frame records, 19.6 MB).
 constexpr uint32_t PIPELINE_MOST_INTERVALS = 17;
 constexpr uint32_t RECORDER_CHECKPOINT_FRAMES = 70;  // header made true every second recorded

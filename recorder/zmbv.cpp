@@ -143,39 +143,33 @@ void encode_delta(ZmbvEncoder* z) {
   }
 }
 
-// Converts the picture to encode, and the one before it as far as the encoder does not hold
-// it already, then encodes the delta. Afterwards `previous` holds the whole picture just encoded
-// whenever that came at no extra cost.
+// Converts the picture to encode and encodes the delta against the picture before, which the
+// encoder holds already when it encoded that frame itself; otherwise it converts that one whole
+// first (an encoder that takes up a run of frames in the middle pays that once). Afterwards
+// `previous` holds the whole picture just encoded.
 void convert_and_encode_delta(ZmbvEncoder* z, uint64_t number, const ZmbvPicture& picture,
                               const ZmbvPicture& before) {
-  const bool held = z->held == number;  // the encoder's last frame is the one before
-  if (!held) colour_table(before, z->previous_table);
+  if (z->held != number) {  // the encoder's last frame is not the one before
+    colour_table(before, z->previous_table);
+    convert_all(before.frame8, z->previous_table, z->previous);
+  }
   z->partial = memcmp(z->table, z->previous_table, sizeof z->table) == 0;
   if (!z->partial) {
     convert_all(picture.frame8, z->table, z->current);
-    if (!held) convert_all(before.frame8, z->previous_table, z->previous);
     encode_delta(z);
     std::swap(z->current, z->previous);
     memcpy(z->previous_table, z->table, sizeof z->table);
-    z->held = number + 1;
-    return;
-  }
-  mark_changed(picture.frame8, before.frame8, z->changed8);
-  for (int b = 0; b < BLOCKS; b++) {
-    if (!z->changed8[b]) continue;
-    int by = b / ZMBV_BLOCKS_X, bx = b % ZMBV_BLOCKS_X;
-    convert_block(picture.frame8, z->table, z->current, by, bx);
-    if (!held) convert_block(before.frame8, z->previous_table, z->previous, by, bx);
-  }
-  encode_delta(z);
-  if (held) {
+  } else {
+    mark_changed(picture.frame8, before.frame8, z->changed8);
+    for (int b = 0; b < BLOCKS; b++)
+      if (z->changed8[b])
+        convert_block(picture.frame8, z->table, z->current, b / ZMBV_BLOCKS_X, b % ZMBV_BLOCKS_X);
+    encode_delta(z);
     // `previous` already holds every block that did not change.
     for (int b = 0; b < BLOCKS; b++)
       if (z->changed8[b]) copy_block(z->previous, z->current, b / ZMBV_BLOCKS_X, b % ZMBV_BLOCKS_X);
-    z->held = number + 1;
-  } else {
-    z->held = 0;  // `previous` holds only the blocks that changed
   }
+  z->held = number + 1;
 }
 
 }  // namespace

@@ -14,6 +14,8 @@
 #   format  default, or compact for /COMPACT recordings
 #   before  the build directory of another program (say, the recorder before its workers), run
 #           interleaved with the others on one processor as the case "before"
+# Environment: FIRST_CPU, the first processor the pinned cases take (default 0), so that they
+# keep off one that something else is known to use.
 set -eu
 build=${1:-build}
 runs=${2:-5}
@@ -27,16 +29,17 @@ cd "$work"
 compact=
 [ "$format" = compact ] && compact=/COMPACT
 processors=$(nproc)
+first=${FIRST_CPU:-0}
 cases="passes 1 2 4 8 default"
 [ -n "$before" ] && cases="passes before 1 2 4 8 default"
 
 # One run of a case: its wall time in seconds and its peak resident memory in KB, on one line.
 run_case() {
   case $1 in
-    passes) set -- taskset -c 0 "$passes" --times ;;
-    before) set -- taskset -c 0 env DEMO_VIDEO=none DEMO_AUDIO=none "$before" /REC show-before.avi /FAST $compact ;;
+    passes) set -- taskset -c "$first" "$passes" --times ;;
+    before) set -- taskset -c "$first" env DEMO_VIDEO=none DEMO_AUDIO=none "$before" /REC show-before.avi /FAST $compact ;;
     default) set -- env -u DEMO_JOBS DEMO_VIDEO=none DEMO_AUDIO=none "$demo" /REC "show-$1.avi" /FAST $compact ;;
-    *) set -- taskset -c "0-$(($1 - 1))" env DEMO_JOBS="$1" DEMO_VIDEO=none DEMO_AUDIO=none \
+    *) set -- taskset -c "$first-$((first + $1 - 1))" env DEMO_JOBS="$1" DEMO_VIDEO=none DEMO_AUDIO=none \
          "$demo" /REC "show-$1.avi" /FAST $compact ;;
   esac
   /usr/bin/time -f "%e %M" -o time.txt "$@" < /dev/null > report.txt
