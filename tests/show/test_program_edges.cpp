@@ -329,3 +329,124 @@ TEST(ProgramEdges, ProgressLineOnATerminal) {
       report, std::regex("Enregistrement prog.avi : termine\n[0-9]+ images, [0-9]+,[0-9]{2} s\n")))
       << report;
 }
+
+namespace {
+
+bool same_settings(const termios& a, const termios& b) {
+  return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
+         a.c_lflag == b.c_lflag && std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0;
+}
+
+}  // namespace
+
+// Headless with a terminal on standard input, that terminal is the keyboard: put in
+// non-canonical mode without echo for the show's run, so that one Esc byte (no Enter) ends the
+// show at once; standard error says once how to end it, standard output stays empty; and the
+// terminal's settings are put back on every way out: Esc, Ctrl+C typed, SIGTERM, SIGHUP, a
+// recording's end, the stop that is not answered (the report's write waits for good).
+TEST(ProgramEdges, TerminalKeyboardEndsTheShowAndIsPutBack) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> words;
+    const char* typed;  // typed on the terminal once the show is up, or null
+    int signal;         // sent once the show is up, or 0
+    bool stuck;         // standard output a full pipe: the report waits for good
+    int code;
+    const char* out;  // standard output
+  };
+  const std::vector<std::string> live = {};
+  const Case cases[] = {
+      {"Esc", live, "\x1b", 0, false, 0, ""},
+      {"Ctrl+C", live, "\x03", 0, false, 0, ""},
+      {"SIGTERM", live, nullptr, SIGTERM, false, 0, ""},
+      {"SIGHUP", live, nullptr, SIGHUP, false, 0, ""},
+      {"a recording's end",
+       {"/REC", "end.avi", "/FAST", "/TIME", "0:01"},
+       nullptr,
+       0,
+       false,
+       0,
+       "Enregistrement end.avi : termine\n70 images, 1,00 s\n"},
+      {"a stop not answered", {"/REC", "stuck.avi", "/FAST", "/TIME", "60:00"}, "\x1b", 0, true, 1, ""},
+  };
+  const std::string hint = "Esc or Ctrl+C ends the show\r\n";
+  int n = 0;
+  for (const Case& c : cases) {
+    std::string dir = test_temp_path("keyboard" + std::to_string(n++));
+    mkdir(dir.c_str(), 0755);
+    int full = -1, full_reader = -1;
+    size_t filled = 0;
+    if (c.stuck) full_reader = full_pipe(&full, &filled);
+    int master = -1, slave = -1;
+    termios found{};
+    TerminalSides sides;
+    sides.input = true;
+    sides.output = full;
+    sides.keep = &slave;
+    sides.found = &found;
+    pid_t pid = launch_on_terminal(dir, c.words, &master, sides);
+    ASSERT_GE(pid, 0) << c.what;
+    if (full >= 0) close(full);
+    auto start = std::chrono::steady_clock::now();
+    auto seconds = [&] {
+      return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    };
+    std::string screen;
+    auto read_screen = [&](int wait_ms) {
+      pollfd fd{master, POLLIN, 0};
+      if (poll(&fd, 1, wait_ms) <= 0) return;
+      char buffer[4096];
+      ssize_t got = read(master, buffer, sizeof buffer);
+      if (got > 0) screen.append(buffer, size_t(got));
+    };
+    int status = 0;
+    bool ended = false;
+    while (!ended && screen.find(hint) == std::string::npos && seconds() < 30) {
+      read_screen(50);
+      ended = waitpid(pid, &status, WNOHANG) == pid;
+    }
+    termios during{};
+    tcgetattr(slave, &during);
+    if (!ended) {
+      EXPECT_EQ(during.c_lflag & (ICANON | ECHO), 0u) << c.what << ": the terminal still in line mode";
+      EXPECT_EQ(during.c_lflag & ISIG, found.c_lflag & ISIG) << c.what << ": Ctrl+C still signals";
+    }
+    double asked = seconds();
+    if (c.typed) {
+      ASSERT_EQ(write(master, c.typed, 1), 1);
+    }
+    if (c.signal) kill(pid, c.signal);
+    while (!ended && seconds() < asked + 20) {
+      read_screen(20);
+      ended = waitpid(pid, &status, WNOHANG) == pid;
+    }
+    double took = seconds() - asked;
+    if (!ended) {
+      kill(pid, SIGKILL);
+      waitpid(pid, &status, 0);
+    }
+    for (size_t had = std::string::npos; had != screen.size();) {  // what is left on the terminal
+      had = screen.size();
+      read_screen(0);
+    }
+    termios after{};
+    tcgetattr(slave, &after);
+    close(master);
+    close(slave);
+    std::string out = full_reader >= 0 ? drain(full_reader, filled) : read_text(dir + "/stdout.txt");
+    if (full_reader >= 0) close(full_reader);
+    ASSERT_TRUE(ended) << c.what << ": the show did not end; terminal [" << screen << "]";
+    ASSERT_TRUE(WIFEXITED(status)) << c.what << ": ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), c.code) << c.what << "; terminal [" << screen << "]";
+    EXPECT_TRUE(same_settings(after, found)) << c.what << ": the terminal's settings were not put back";
+    EXPECT_EQ(screen.rfind(hint, 0), 0u) << c.what << ": [" << screen << "]";
+    EXPECT_EQ(screen.find(hint, 1), std::string::npos) << c.what << ": said more than once";
+    EXPECT_EQ(out, c.out) << c.what;
+    if (c.words.empty()) {
+      EXPECT_EQ(screen, hint) << c.what;
+    }
+    if (c.typed && !c.stuck) {
+      EXPECT_LT(took, 1.0) << c.what << ": the key did not end the show at once";
+    }
+  }
+}
