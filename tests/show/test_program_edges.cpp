@@ -1,7 +1,8 @@
 // The real program at its edges, as a hostile or a Linux user meets it: card settings on the
 // timer's and the keyboard's lines, stop requests, a file size limit, a report nobody can
 // read, absurd times, absolute output paths, an Esc waiting before the show starts, --help,
-// the progress line on a terminal, and outputs that cannot be written.
+// the progress line on a terminal, a terminal as the keyboard, outputs that cannot be written
+// and recordings into what is no plain file.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -9,7 +10,9 @@
 #include <pty.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -197,6 +200,58 @@ TEST(ProgramEdges, AbsoluteOutputPath) {
       EXPECT_FALSE(exists(test_temp_path(name + "/DEMO.AVI")));
     }
   }
+}
+
+// A recording into what is not a plain file: a FIFO (whose open would wait for a reader, or
+// whose first seek fails), a folder, a socket, a device. Each is refused at once, before the
+// show starts: the recorder's code 1 in the report, exit 1, and the thing left as it was. The
+// null device takes a recording whole (a run of the encoder that keeps nothing).
+TEST(ProgramEdges, RecordingIntoWhatIsNoPlainFile) {
+  std::string dir = test_temp_path("rec_kinds");
+  mkdir(dir.c_str(), 0755);
+  std::string fifo = dir + "/show.fifo", folder = dir + "/show_folder";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+  mkdir(folder.c_str(), 0755);
+  std::string socket_path = dir + "/show.socket";
+  int s = socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  ASSERT_LT(socket_path.size(), sizeof address.sun_path);
+  std::strcpy(address.sun_path, socket_path.c_str());
+  ASSERT_EQ(bind(s, reinterpret_cast<sockaddr*>(&address), sizeof address), 0) << "a socket to record into";
+  close(s);  // the socket file stays
+  struct Case {
+    std::string path;
+    bool reader;  // a reader holds the FIFO open
+    bool records;
+  };
+  const Case cases[] = {
+      {fifo, false, false},        {fifo, true, false},         {folder, false, false},
+      {socket_path, false, false}, {"/dev/full", false, false}, {"/dev/zero", false, false},
+      {"/dev/null", false, true},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    int reader = c.reader ? open(c.path.c_str(), O_RDONLY | O_NONBLOCK) : -1;
+    Launch l;
+    l.environment = {"DEMO_VIDEO=none", "DEMO_AUDIO=none"};
+    l.words = {"/REC", c.path, "/FAST", "/TIME", "0:01"};
+    l.limit_s = 20;
+    Outcome r = launch(l, "rec_kind" + std::to_string(n++));
+    if (reader >= 0) close(reader);
+    std::string what = c.path + (c.reader ? " (with a reader)" : "");
+    ASSERT_TRUE(r.exited) << what << ": " << describe(r);
+    EXPECT_EQ(r.code, c.records ? 0 : 1) << what << ": " << describe(r);
+    EXPECT_EQ(r.out, "Enregistrement " + c.path +
+                         (c.records ? " : termine\n70 images, 1,00 s\n"
+                                    : " : impossible de creer le fichier\n0 images, 0,00 s\n"))
+        << what;
+    EXPECT_EQ(r.err, "") << what;
+  }
+  struct stat st;
+  EXPECT_TRUE(stat(fifo.c_str(), &st) == 0 && S_ISFIFO(st.st_mode));
+  EXPECT_TRUE(stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode));
+  EXPECT_TRUE(stat(socket_path.c_str(), &st) == 0 && S_ISSOCK(st.st_mode));
 }
 
 // --help, -h and /? print the usage and start nothing.
