@@ -112,6 +112,8 @@ struct Launch {
   std::string input_path;  // or this file or device on stdin (/dev/urandom...)
   int stop_signal = 0;     // sent after stop_after_ms, 0 = none
   int stop_after_ms = 1500;
+  std::string stop_when_file;  // or once this file (in the run's folder) holds stop_when_bytes
+  long stop_when_bytes = 0;
   int limit_s = 30;  // then it is killed and the run fails
   rlim_t file_size_limit = RLIM_INFINITY;
   std::string stdout_path;     // empty: a file in the scratch folder
@@ -169,7 +171,11 @@ inline Outcome launch(const Launch& l, const std::string& name) {
       r.seconds = t;
       break;
     }
-    if (l.stop_signal && !stopped && t * 1000 >= l.stop_after_ms) {
+    struct stat grown;
+    bool due = l.stop_when_file.empty() ? t * 1000 >= l.stop_after_ms
+                                        : stat((dir + "/" + l.stop_when_file).c_str(), &grown) == 0 &&
+                                              grown.st_size >= l.stop_when_bytes;
+    if (l.stop_signal && !stopped && due) {
       kill(pid, l.stop_signal);
       stopped = true;
     }
@@ -209,6 +215,17 @@ inline long ffprobe_frames(const std::string& path) {
   bool got = std::fgets(line, sizeof line, p) != nullptr;
   int status = pclose(p);
   return got && status == 0 ? std::atol(line) : -1;
+}
+
+// Mono 16-bit frames in a WAV file as ffmpeg decodes it; -1 when it cannot.
+inline long ffmpeg_wav_frames(const std::string& path) {
+  std::string cmd = "ffmpeg -v error -i '" + path + "' -f s16le -ac 1 -acodec pcm_s16le - 2>/dev/null";
+  FILE* p = popen(cmd.c_str(), "r");
+  if (!p) return -1;
+  long bytes = 0;
+  char buffer[4096];
+  for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, p)) > 0;) bytes += long(n);
+  return pclose(p) == 0 ? bytes / 2 : -1;
 }
 
 inline bool have_ffprobe() { return std::system("command -v ffprobe >/dev/null 2>&1") == 0; }

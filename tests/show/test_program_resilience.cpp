@@ -343,3 +343,56 @@ TEST(ProgramResilience, KilledRecordingPlaysWithItsLength) {
   if (!have_ffprobe()) GTEST_SKIP() << "ffprobe not installed: the duration is not checked";
   EXPECT_NEAR(ffprobe_duration(test_temp_path("killed/killed.avi")), frames / 70.0, 0.01);
 }
+
+// The DEMO_AUDIO file's header counts what the file holds, whatever ends the show: made true
+// in place every second of sound, so a process killed with SIGKILL leaves a file that plays up
+// to its last second; and after a failed write (a file size limit) made true for the whole
+// frames the file holds. ffmpeg decodes what the header says.
+TEST(ProgramResilience, SoundFileHeaderTellsWhatTheFileHolds) {
+  constexpr long RATE = 22050;
+  constexpr long LIMIT = 100 * 1024;
+  struct Case {
+    const char* what;
+    int signal;
+    long stop_at;  // bytes in the file when the signal is sent
+    rlim_t limit;
+  };
+  const Case cases[] = {
+      {"SIGKILL", SIGKILL, 44 + 2 * RATE * 5 / 2, RLIM_INFINITY},
+      {"file size limit", SIGTERM, LIMIT, rlim_t(LIMIT)},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    std::string name = "sound_file" + std::to_string(n++);
+    Launch l;
+    l.environment = {"DEMO_VIDEO=none", "DEMO_AUDIO=" + test_temp_path(name + "/card.wav")};
+    l.stop_signal = c.signal;
+    l.stop_when_file = "card.wav";
+    l.stop_when_bytes = c.stop_at;
+    l.file_size_limit = c.limit;
+    l.limit_s = 40;
+    Outcome r = launch(l, name);
+    ASSERT_TRUE(r.exited) << c.what << ": " << describe(r);
+    std::vector<uint8_t> file = read_bytes(test_temp_path(name + "/card.wav"));
+    ASSERT_GE(file.size(), 44u) << c.what;
+    uint32_t data = u32(file, 40);
+    EXPECT_EQ(u32(file, 4), 36 + data) << c.what << ": RIFF size";
+    EXPECT_EQ(u32(file, 24), uint32_t(RATE)) << c.what;
+    EXPECT_EQ(data % 2, 0u) << c.what;
+    long frames = long(data / 2);
+    if (c.signal == SIGKILL) {
+      EXPECT_EQ(r.code, 128 + SIGKILL) << describe(r);
+      EXPECT_GT(frames, 0) << "the header was never made true";
+      EXPECT_EQ(frames % RATE, 0) << "made true after whole seconds";
+      EXPECT_GE(file.size(), 44 + size_t(data));
+      EXPECT_LT(file.size(), 44 + size_t(data) + 2 * RATE) << "more than a second lost";
+    } else {
+      EXPECT_EQ(r.code, 0) << describe(r);
+      EXPECT_EQ(r.err, "demo: DEMO_AUDIO: cannot write " + test_temp_path(name + "/card.wav") +
+                           ": the rest of the sound is not kept\n");
+      EXPECT_LE(file.size(), size_t(LIMIT));
+      EXPECT_EQ(file.size(), 44 + size_t(data)) << "the header counts every whole frame the file holds";
+    }
+    EXPECT_EQ(ffmpeg_wav_frames(test_temp_path(name + "/card.wav")), frames) << c.what;
+  }
+}
