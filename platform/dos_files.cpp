@@ -12,6 +12,7 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <string>
 #include <strings.h>
 #include <unistd.h>
@@ -44,7 +45,10 @@ std::string resolve(const std::string& base, const std::string& path) {
     if (part.empty() || part == ".") continue;
     std::string chosen = part;
     std::string directory = result.empty() ? "/" : result;
-    if (part != "..") {
+    // The name as written wins over one that differs in case: when it is there, no listing.
+    struct stat st;
+    bool exact_there = ::lstat((directory == "/" ? "/" + part : directory + "/" + part).c_str(), &st) == 0;
+    if (part != ".." && !exact_there) {
       if (DIR* dir = opendir(directory.c_str())) {
         bool exact = false;
         std::string folded;

@@ -72,7 +72,9 @@ void avi_write_fourcc(const char* text);
 void avi_patch_u32(uint32_t file_offset, uint32_t value);
 int avi_index_add(const char* chunk_id, uint32_t flags, uint32_t offset, uint32_t size);
 void avi_write_chunk(const char* chunk_id, const void* data, uint32_t size, uint32_t flags);
-void avi_write_headers();
+// The header block, for the show's 320x200 pictures unless the caller names another size (the
+// tests' smaller pictures, recorder/zmbv.h).
+void avi_write_headers(uint32_t width = 320, uint32_t height = 200);
 
 // Resets the writer, allocates its I/O buffer and creates the file (mode "wb") with that buffer
 // attached. Returns 0, RECORDER_ERROR_MEMORY or RECORDER_ERROR_CREATE (also kept in `error`);

@@ -39,6 +39,11 @@ foreach(name ${DEMO_FUZZ_TARGETS})
   endif()
 endforeach()
 
+if(DEMO_FUZZ)
+  file(GLOB recorder_sources ${CMAKE_SOURCE_DIR}/recorder/*.cpp)
+  set_source_files_properties(${recorder_sources} PROPERTIES COMPILE_OPTIONS "-fno-sanitize-coverage=trace-cmp")
+endif()
+
 if(NOT DEMO_FUZZ)
   # The show's own data files are inputs too.
   add_dependencies(fuzz_replay_wav demo_data)

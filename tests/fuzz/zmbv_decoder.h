@@ -27,6 +27,10 @@ class ZmbvDecoder {
   // The picture last decoded: width x height pixels of 4 bytes, rows top to bottom.
   const std::vector<uint8_t>& picture() const { return picture_; }
   bool last_was_key() const { return last_key_; }
+  // Forgets the stream, as a new decoder of the same size: the next frame must be a key frame.
+  void reset();
+  int width() const { return width_; }
+  int height() const { return height_; }
 
  private:
   bool inflate_payload(const uint8_t* data, size_t size, size_t expected_max, std::string* why);
