@@ -178,7 +178,7 @@ void check_file(const std::vector<uint8_t>& file, const Expected* frames, uint32
   FUZZ_CHECK(idx1 + 8 <= file.size() && is(file, idx1, "idx1"));
   FUZZ_CHECK(u32(file, idx1 + 4) == 32 * n && idx1 + 8 + 32 * size_t(n) == file.size());
 
-  // One decoder while the size stays (a new one costs more than the show's small frames).
+  // One decoder kept while the size stays the same: making one costs more than a small input.
   static std::unique_ptr<ZmbvDecoder> kept;
   if (!kept || kept->width() != area.w || kept->height() != area.h)
     kept = std::make_unique<ZmbvDecoder>(area.w, area.h);
