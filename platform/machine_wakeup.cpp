@@ -29,8 +29,9 @@ Wakeup wakeup;
 
 void on_signal(int) {
   int saved_errno = errno;
-  // Cleared before the work: whatever a kicker changes from now on gets a signal of its own.
-  wakeup.kick_sent.store(false, std::memory_order_seq_cst);
+  // Cleared before the work: whatever a kicker changes from now on gets a signal of its own. An
+  // exchange, so that it reads the last kicker's mark and sees what that kicker did before it.
+  wakeup.kick_sent.exchange(false, std::memory_order_seq_cst);
   if (wakeup.on_wake) wakeup.on_wake();
   errno = saved_errno;
 }
