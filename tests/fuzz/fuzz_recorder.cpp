@@ -109,8 +109,8 @@ void operate(Script& s, uint8_t op, const Area& a, uint8_t* frame8, uint8_t* pal
     case 0: {  // a fill
       Rect q = rect(s, a);
       uint8_t colour = s.byte();
-      for (int r = q.r0; r < q.r1; r++)
-        for (int c = q.c0; c < q.c1; c++) frame8[r * a.w + c] = colour;
+      for (int r = q.r0; r < q.r1 && q.c0 < q.c1; r++)
+        std::memset(frame8 + r * a.w + q.c0, colour, size_t(q.c1 - q.c0));
       break;
     }
     case 1: {  // noise of a density (out of 255) from a generator the input seeds
@@ -128,11 +128,10 @@ void operate(Script& s, uint8_t op, const Area& a, uint8_t* frame8, uint8_t* pal
       int dx = int(s.byte() % 33) - 16, dy = int(s.byte() % 33) - 16;
       static uint8_t before[PIXELS];
       std::memcpy(before, frame8, size_t(a.w) * a.h);
-      for (int r = 0; r < a.h; r++)
-        for (int c = 0; c < a.w; c++) {
-          int sr = r - dy, sc = c - dx;
-          if (sr >= 0 && sr < a.h && sc >= 0 && sc < a.w) frame8[r * a.w + c] = before[sr * a.w + sc];
-        }
+      // Each row takes the run it moved from; what comes in from outside stays as it was.
+      const int c0 = std::max(dx, 0), c1 = std::min(a.w + dx, a.w);
+      for (int r = std::max(dy, 0); r < std::min(a.h + dy, a.h) && c0 < c1; r++)
+        std::memcpy(frame8 + r * a.w + c0, before + (r - dy) * a.w + c0 - dx, size_t(c1 - c0));
       break;
     }
     case 3: {  // scattered pixels
@@ -217,7 +216,6 @@ void check_file(const std::vector<uint8_t>& file, const Expected* frames, uint32
     at = end;
   }
   FUZZ_CHECK(at == idx1);
-  decoder.reset();  // its stream's memory goes with the input that made it
   FUZZ_CHECK(u32(file, 36) == (largest_video + AVI_AUDIO_CHUNK_BYTES) * 70);
   FUZZ_CHECK(u32(file, 60) == largest + 8 && u32(file, 144) == largest_video + 8 && u32(file, 268) == 638);
 }

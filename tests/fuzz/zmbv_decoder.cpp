@@ -14,8 +14,7 @@ ZmbvDecoder::ZmbvDecoder(int width, int height)
 ZmbvDecoder::~ZmbvDecoder() { end_stream(); }
 
 void ZmbvDecoder::reset() {
-  end_stream();
-  compression_ = -1;
+  compression_ = -1;  // the stream's memory stays for the next key frame to start anew
   last_key_ = false;
 }
 
@@ -46,11 +45,15 @@ bool ZmbvDecoder::decode(const uint8_t* data, size_t size, std::string* why) {
     block_w_ = data[5];
     block_h_ = data[6];
     at = 7;
-    end_stream();
-    if (compression_ == 1) {
+    // A new stream: the one kept is made new again, or one is started.
+    if (compression_ == 1 && stream_open_) {
+      if (inflateReset(&z_) != Z_OK) return fail("zlib cannot start again");
+    } else if (compression_ == 1) {
       std::memset(&z_, 0, sizeof z_);
       if (inflateInit(&z_) != Z_OK) return fail("zlib cannot start");
       stream_open_ = true;
+    } else {
+      end_stream();
     }
   } else if (compression_ < 0) {
     return fail("a delta frame without a key frame before it");
