@@ -53,15 +53,7 @@ void format_build_date(const char* date, const char* time, char out[19]) {
   out[18] = 0;
 }
 
-// The build's date and time as the compiler writes them ("Mmm dd yyyy", "hh:mm:ss"). The
-// build passes its own, one for every program it makes, native or WebAssembly, whose frames
-// must agree; the compiler's clock otherwise.
-#ifndef DEMO_BUILD_DATE
-#define DEMO_BUILD_DATE __DATE__
-#define DEMO_BUILD_TIME __TIME__
-#endif
-
-void build_date_text() { format_build_date(DEMO_BUILD_DATE, DEMO_BUILD_TIME, credits.build_date); }
+void build_date_text() { format_build_date(CREDITS_BUILD_DATE, CREDITS_BUILD_TIME, credits.build_date); }
 
 void credits_build_palette(uint8_t palette[768]) {
   std::memset(palette, 0, 768);
