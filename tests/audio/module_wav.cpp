@@ -60,16 +60,14 @@ std::vector<int16_t> module_render_file(const std::string& path, uint32_t frames
   return out;
 }
 
-std::vector<int16_t> openmpt_render_file(const std::string& path, int seconds, const std::string& out_wav,
-                                         const std::string& options) {
+std::vector<int16_t> openmpt_render_file(const std::string& path, int seconds, const std::string& out_wav) {
   std::remove(out_wav.c_str());
   // openmpt123's mono output is the mean of its two sides, so a channel panned to one side
   // comes out at half its level. Our mono mix gives every channel its whole level, the sum of
   // the two sides: +6.02 dB (applied before openmpt123's 16-bit clipping, like ours) restores it.
   std::string cmd =
       "openmpt123 --batch --quiet --samplerate 22050 --channels 1 --no-float --gain 6.02 --end-time " +
-      std::to_string(seconds) + " " + options + " --force -o '" + out_wav + "' '" + path +
-      "' >/dev/null 2>&1";
+      std::to_string(seconds) + " --force -o '" + out_wav + "' '" + path + "' >/dev/null 2>&1";
   if (std::system(cmd.c_str()) != 0) return {};
   return wav_read_mono16(out_wav);
 }

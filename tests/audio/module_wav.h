@@ -15,9 +15,8 @@ std::vector<int16_t> wav_read_mono16(const std::string& path, int* rate = nullpt
 std::vector<int16_t> module_render_file(const std::string& path, uint32_t frames, int* result);
 
 // openmpt123 at 22050 Hz mono 16-bit for the first `seconds`, with its two sides summed (not
-// averaged) as a mono mix does, and any further options of its own; empty when it fails.
-std::vector<int16_t> openmpt_render_file(const std::string& path, int seconds, const std::string& out_wav,
-                                         const std::string& options = "");
+// averaged) as a mono mix does; empty when it fails.
+std::vector<int16_t> openmpt_render_file(const std::string& path, int seconds, const std::string& out_wav);
 
 struct EnvelopeComparison {
   double correlation;  // Pearson correlation of the two RMS envelopes

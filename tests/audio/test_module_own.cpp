@@ -65,11 +65,11 @@ TEST(OwnModules, SoundLikeTheReferencePlayer) {
       std::printf("%-30s differs: %s\n", "", m.differs.c_str());
       continue;
     }
-    // Two windows at most: where a slide reaches a level one player rounds to silence a tick
-    // before the other.
-    EXPECT_LE(c.ours_only + c.reference_only, 2)
+    // Two windows at most where one player alone sounds or the two are more than 6 dB apart:
+    // where a slide reaches a level one player rounds to silence a tick before the other.
+    EXPECT_LE(c.ours_only + c.reference_only + c.level_far, 2)
         << m.name << ": one player alone sounds (ours in " << c.ours_only << " windows, the reference in "
-        << c.reference_only << ")";
+        << c.reference_only << "), or far louder (in " << c.level_far << ")";
     if (c.variation >= 0.05) {  // the shape of a flat envelope is noise
       EXPECT_GE(c.correlation, 0.95) << m.name;
     }

@@ -71,6 +71,14 @@ async function checkCanvas(page) {
   check(wrong === 0, `every canvas pixel is its frame pixel's colour (${wrong} are not)`);
 }
 
+// demo.sound() answers with the worklet's last report and asks it for a new one: poll it until
+// a report asked for after this call has come (it has played on since).
+async function freshSound(page) {
+  const asked = await page.evaluate('demo.sound()');
+  return page.until(`(() => { const s = demo.sound(); return s.played > ${asked.played} && s; })()`, 10000,
+                    'a new report of the sound');
+}
+
 async function main() {
   const browserPath = findBrowser();
   if (!browserPath) throw new Error('no Chromium found (set CHROMIUM)');
@@ -110,7 +118,9 @@ async function main() {
     check(after[1] - before[1] >= 25 && after[1] - before[1] <= 40, `a stall drops its backlog (${after[1] - before[1]} passes)`);
     check(after[0] - before[0] <= Math.ceil(0.8 * 70) + 4, `and runs no pass ahead (${after[0] - before[0]} in 0.8 s)`);
 
-    // Pause with the button: the show stands and the sound stops; Space goes on.
+    // Pause with the button: the show stands and the sound stops; Space goes on, and what the
+    // worklet held at the pause is dropped.
+    const beforePause = await freshSound(page);
     await page.click('#pause');
     const paused = await page.evaluate('demo.state()');
     await sleep(500);
@@ -121,8 +131,9 @@ async function main() {
     await sleep(500);
     const going = await page.evaluate('demo.state()');
     check(!going.paused && going.passes > still.passes + 20, 'Space plays on');
-    const backlog = await page.evaluate('demo.sound()');
-    check(backlog.queued <= 2 * 1024, `the sound's backlog was dropped at the pause (${backlog.queued} queued)`);
+    const resumed = await freshSound(page);
+    check(resumed.dropped > beforePause.dropped,
+          `the sound's backlog was dropped at the pause (${resumed.dropped - beforePause.dropped} samples)`);
 
     // Scene 7 from the list.
     await page.click('#scenes button[data-scene="6"]');
