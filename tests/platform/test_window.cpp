@@ -118,11 +118,18 @@ TEST_P(Window, CreditsLettersLandAtTheirScaledPlaces) {
     _exit(127);
   }
   close(ready[1]);
-  pollfd told{ready[0], POLLIN, 0};
-  char number[16] = {};
-  bool up = poll(&told, 1, 60000) > 0 && read(ready[0], number, sizeof number - 1) > 0;
+  // The number, then a line end, in two writes: the pipe stays open until both have come.
+  std::string told;
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (told.find('\n') == std::string::npos && std::chrono::steady_clock::now() < deadline) {
+    pollfd fd{ready[0], POLLIN, 0};
+    char got[16];
+    ssize_t n = poll(&fd, 1, 1000) > 0 ? read(ready[0], got, sizeof got) : -1;
+    if (n == 0) break;  // the server ended
+    if (n > 0) told.append(got, size_t(n));
+  }
   close(ready[0]);
-  ASSERT_TRUE(up) << "Xvfb did not start on " << name;
+  ASSERT_NE(told.find('\n'), std::string::npos) << "Xvfb did not start on " << name;
   setenv("DISPLAY", name.c_str(), 1);
   // This X server has no session bus: without an address libdbus would autolaunch one for it
   // (a daemon left behind, and a read buffer of its own that the leak check reports).
