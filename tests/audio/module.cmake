@@ -1,8 +1,10 @@
 # Module player tests: small modules built by the tests; the player's own modules, which
 # gen_test_modules writes into tests/modules/ at build time, against openmpt123; and real-world
 # files of the shared fixtures folder, where that folder exists.
-add_executable(gen_test_modules ${CMAKE_CURRENT_LIST_DIR}/gen_test_modules.cpp ${CMAKE_CURRENT_LIST_DIR}/module_set.cpp
-                                ${CMAKE_CURRENT_LIST_DIR}/s3m_writer.cpp)
+add_executable(gen_test_modules
+  ${CMAKE_CURRENT_LIST_DIR}/gen_test_modules.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/module_set.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/s3m_writer.cpp)
 target_link_libraries(gen_test_modules PRIVATE demo_test_support)
 set(DEMO_TEST_MODULES_DIR ${CMAKE_CURRENT_BINARY_DIR}/modules)
 add_custom_command(
@@ -13,13 +15,16 @@ add_custom_command(
   VERBATIM)
 add_custom_target(test_modules ALL DEPENDS ${DEMO_TEST_MODULES_DIR}.txt)
 
-set(module_helpers ${CMAKE_CURRENT_LIST_DIR}/module_files.cpp ${CMAKE_CURRENT_LIST_DIR}/module_wav.cpp
-                   ${CMAKE_CURRENT_LIST_DIR}/module_set.cpp ${CMAKE_CURRENT_LIST_DIR}/s3m_writer.cpp)
-demo_add_test(test_audio_module_own ${CMAKE_CURRENT_LIST_DIR}/test_module_own.cpp ${module_helpers})
+set(module_files
+  ${CMAKE_CURRENT_LIST_DIR}/module_files.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/module_wav.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/module_set.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/s3m_writer.cpp)
+demo_add_test(test_audio_module_own ${CMAKE_CURRENT_LIST_DIR}/test_module_own.cpp ${module_files})
 target_compile_definitions(test_audio_module_own PRIVATE DEMO_TEST_MODULES_DIR="${DEMO_TEST_MODULES_DIR}")
 add_dependencies(test_audio_module_own test_modules)
 if(EXISTS ${DEMO_SHARED_DIR}/fixtures/s3m)
-  demo_add_test(test_audio_module_fixtures ${CMAKE_CURRENT_LIST_DIR}/test_module_fixtures.cpp ${module_helpers})
+  demo_add_test(test_audio_module_fixtures ${CMAKE_CURRENT_LIST_DIR}/test_module_fixtures.cpp ${module_files})
 else()
   list(APPEND demo_tests_left_out "ModuleFixtures.*")
 endif()

@@ -81,8 +81,8 @@ OwnModule notes_speed_tempo() {
   m.add(1, 16, fx(2, 'T', 0xA0));
   m.add(1, 31, fx(3, 'C', 0));
   return {"classic_notes_speed_tempo",
-          "notes on four channels, default and column volumes, A, T, the order list's end", MODULE_WRAPS, 0,
-          m};
+          "notes on four channels, default and column volumes, A, T, the order list's end", MODULE_WRAPS,
+          false, m};
 }
 
 // Volume slides of every kind, their shared memory, V and a note cut.
@@ -110,8 +110,8 @@ OwnModule volume_slides() {
   m.add(0, 41, fx(1, 'D', 0x20));
   m.add(0, 48, fx(0, 'C', 0));
   return {"classic_volume_slides",
-          "D down, up, fine, every tick and from memory, the volume column, V, a note cut", MODULE_WRAPS, 0,
-          m};
+          "D down, up, fine, every tick and from memory, the volume column, V, a note cut", MODULE_WRAPS,
+          false, m};
 }
 
 // Portamento down and up (per tick, fine and extra fine), tone portamento with its memory, L.
@@ -135,7 +135,7 @@ OwnModule portamento() {
   m.add(0, 30, fx(0, 'E', 0x00));
   m.add(0, 32, fx(0, 'C', 0));
   return {"classic_portamento", "E and F per tick, fine and extra fine, G toward a note with its memory, L",
-          MODULE_WRAPS, 95, m};
+          MODULE_WRAPS, true, m};
 }
 
 // Vibrato H and fine vibrato U in three waveforms, K.
@@ -163,7 +163,7 @@ OwnModule vibrato() {
   m.add(0, 18, at(0, note(0, 4), 1, 64));
   m.add(0, 20, fx(0, 'C', 0));
   return {"classic_vibrato", "H and U in sine, ramp and square waveforms (S3x), their memories, K",
-          MODULE_WRAPS, 95, m};
+          MODULE_WRAPS, true, m};
 }
 
 // Tremolo R in three waveforms and tremor I.
@@ -187,7 +187,8 @@ OwnModule tremolo_tremor() {
   m.add(0, 17, fx(2, 'I', 0x00));
   m.add(0, 20, fx(0, 'C', 0));
   return {"classic_tremolo_tremor",
-          "R in sine, ramp and square waveforms (S4x), I on and off, from its memory", MODULE_WRAPS, 0, m};
+          "R in sine, ramp and square waveforms (S4x), I on and off, from its memory", MODULE_WRAPS, false,
+          m};
 }
 
 // Arpeggio J over a held note and from its memory.
@@ -202,7 +203,7 @@ OwnModule arpeggio() {
   m.add(0, 6, fx(0, 'J', 0x00));
   m.add(0, 8, fx(0, 'C', 0));
   m.speed = 9;
-  return {"classic_arpeggio", "J with both nibbles, one nibble and from its memory", MODULE_WRAPS, 95, m};
+  return {"classic_arpeggio", "J with both nibbles, one nibble and from its memory", MODULE_WRAPS, true, m};
 }
 
 // Retrigger Q with each of its sixteen volume codes, from volumes the codes change in whole
@@ -223,7 +224,7 @@ OwnModule retrigger() {
   }
   m.add(0, 48, fx(0, 'C', 0));
   return {"classic_retrigger", "Q every other tick with each of the volume codes 0 to F, from its memory",
-          MODULE_WRAPS, 95, m};
+          MODULE_WRAPS, true, m};
 }
 
 // Sample offsets O, note cut SC and note delay SD.
@@ -242,7 +243,7 @@ OwnModule offset_cut_delay() {
   m.add(0, 28, fx(1, 'S', 0xC2));
   m.add(0, 32, fx(0, 'C', 0));
   return {"classic_offset_cut_delay", "O within the sample and from its memory, SC note cuts, SD note delays",
-          MODULE_WRAPS, 0, m};
+          MODULE_WRAPS, false, m};
 }
 
 // Pattern loops SB (rows 16 to 31 three times, and a short loop twice) and pattern delays SE.
@@ -259,7 +260,7 @@ OwnModule loops_and_delays() {
   m.add(0, 48, fx(3, 'C', 0));
   m.speed = 3;
   return {"classic_loops_and_delays",
-          "SB loops of rows 16 to 31 three times and 36 to 39 twice, SE row delays", MODULE_WRAPS, 0, m};
+          "SB loops of rows 16 to 31 three times and 36 to 39 twice, SE row delays", MODULE_WRAPS, false, m};
 }
 
 // An order list with skip markers, pattern breaks to a row, jumps forward and back, B with C.
@@ -276,7 +277,8 @@ OwnModule breaks_and_jumps() {
   m.add(3, 20, fx(3, 'C', 0x08));
   m.add(4, 28, fx(2, 'C', 0x00));  // past the last order: the end marker wraps the song
   return {"classic_breaks_and_jumps",
-          "skip markers, C to a row, B forward, B with C, a break into the end marker", MODULE_WRAPS, 0, m};
+          "skip markers, C to a row, B forward, B with C, a break into the end marker", MODULE_WRAPS, false,
+          m};
 }
 
 // Finetune S2x, and instruments whose middle-C rates differ.
@@ -291,7 +293,7 @@ OwnModule finetune() {
   m.add(0, 34, at(0, note(9, 4), 2));
   m.add(0, 36, fx(0, 'C', 0));
   return {"classic_finetune", "each S2x finetune on a held note, an instrument at another middle-C rate",
-          MODULE_WRAPS, 95, m};
+          MODULE_WRAPS, true, m};
 }
 
 // Signed, 16-bit and stereo sample data, loops that start inside the sample, one-shot ends.
@@ -332,7 +334,7 @@ OwnModule sample_formats() {
   m.add(0, 28, at(0, note(7, 4), 4));
   m.add(0, 32, fx(0, 'C', 0));
   return {"classic_sample_formats",
-          "signed 8-bit, 16-bit and stereo data, a loop inside the sample, one-shot ends", MODULE_WRAPS, 95,
+          "signed 8-bit, 16-bit and stereo data, a loop inside the sample, one-shot ends", MODULE_WRAPS, true,
           m};
 }
 
@@ -353,7 +355,7 @@ OwnModule first_tick_slides() {
   m.add(0, 12, fx(0, 'D', 0x03));
   m.add(0, 16, fx(0, 'C', 0));
   return {"classic_first_tick_slides", "D on every tick of the row, the first included (header flag 64)",
-          MODULE_WRAPS, 95, m};
+          MODULE_WRAPS, true, m};
 }
 
 // Extended mode's volume commands: channel volume M and its slide N, global volume slide W.
@@ -376,7 +378,7 @@ OwnModule extended_volume() {
   m.add(0, 24, fx(0, 'C', 0));
   return {"extended_volume",
           "M channel volume, N slides per tick and fine with their memory, D/K shared memory", MODULE_WRAPS,
-          0, m};
+          false, m};
 }
 
 // Extended mode's tempo slides T0x and T1x and their memory.
@@ -391,7 +393,7 @@ OwnModule extended_tempo_slide() {
   m.add(0, 16, fx(1, 'T', 0x7D));
   m.add(0, 32, fx(1, 'C', 0));
   return {"extended_tempo_slide", "T1x and T0x tempo slides and their memory, T setting the tempo",
-          MODULE_WRAPS, 0, m};
+          MODULE_WRAPS, false, m};
 }
 
 // Extended mode's pitch: its finer portamento, the E/F/G shared memory, vibrato and arpeggio.
@@ -410,7 +412,7 @@ OwnModule extended_pitch() {
   m.add(0, 16, fx(0, 'J', 0xC5));
   m.add(0, 18, fx(0, 'C', 0));
   return {"extended_pitch", "E, F, G and L in extended mode's finer periods with their shared memory, J",
-          MODULE_WRAPS, 95, m};
+          MODULE_WRAPS, true, m};
 }
 
 // Extended mode's vibrato H and fine vibrato U, and their waveforms.
@@ -427,7 +429,7 @@ OwnModule extended_vibrato() {
   m.add(0, 8, fx(0, 'U', 0x00));
   m.add(0, 10, fx(0, 'C', 0));
   OwnModule o = {"extended_vibrato", "H and U in extended mode, sine and square waveforms, their memory",
-                 MODULE_WRAPS, 95, m};
+                 MODULE_WRAPS, true, m};
   o.differs = "openmpt123 moves an extended-mode vibrato's position one tick later";
   return o;
 }
@@ -450,7 +452,7 @@ OwnModule extended_loops() {
   m.add(1, 7, fx(6, 'S', 0xB1));
   m.add(1, 16, fx(4, 'C', 0));
   return {"extended_loops", "SB loops kept per pattern channel, a loop from where the last one ended",
-          MODULE_WRAPS, 0, m};
+          MODULE_WRAPS, false, m};
 }
 
 // A one-shot whose period lengthens along the sample, so that its pitch tells which way it
@@ -475,7 +477,7 @@ OwnModule extended_reverse() {
   m.add(0, 12, fx(0, 'S', 0x9E));
   m.add(0, 16, fx(0, 'C', 0));
   return {"extended_reverse", "S9F backward from a note's end and from where a note plays, S9E forward again",
-          MODULE_WRAPS, 95, m};
+          MODULE_WRAPS, true, m};
 }
 
 // Extended mode's retrigger countdown, note cut with its ramp, and offsets within and past a
@@ -494,7 +496,7 @@ OwnModule extended_retrigger_cut_offset() {
   m.add(0, 14, at(0, note(0, 4), 1, -1, 'O', 0x40));
   m.add(0, 16, fx(0, 'C', 0));
   return {"extended_retrigger_cut_offset",
-          "Q's countdown, SC ending the note, O within and past a one-shot's end", MODULE_WRAPS, 0, m};
+          "Q's countdown, SC ending the note, O within and past a one-shot's end", MODULE_WRAPS, false, m};
 }
 
 // Extended mode's global volume slides W, per tick and fine.
@@ -508,7 +510,7 @@ OwnModule extended_global_volume() {
   m.add(0, 9, fx(1, 'W', 0x4F));
   m.add(0, 12, fx(0, 'C', 0));
   OwnModule o = {"extended_global_volume", "W global volume slides per tick and fine, from its memory",
-                 MODULE_WRAPS, 95, m};
+                 MODULE_WRAPS, true, m};
   o.differs = "openmpt123 slides the global volume twice as far per step";
   return o;
 }
@@ -525,7 +527,7 @@ OwnModule extended_filter() {
   m.add(0, 10, at(0, note(0, 4), 1));
   m.add(0, 12, fx(0, 'C', 0));
   OwnModule o = {"extended_filter", "Z cutoffs and resonances, the filter on and off at notes", MODULE_WRAPS,
-                 95, m};
+                 true, m};
   o.differs = "openmpt123 filters an S3M file's Z otherwise";
   return o;
 }

@@ -20,10 +20,9 @@ struct OwnModule {
   std::string name;    // the file's name without ".s3m"
   std::string covers;  // what it plays, for the index and the tests' messages
   ModuleEnding ending;
-  // When one note sounds at a time, the pitch of the output can be followed window by window
-  // and compared with the reference player's: the share of those windows, in percent, that
-  // must be within 5 cents of it. 0 for songs of several voices.
-  int pitch_close;
+  // One note sounds at a time, so the pitch of the output can be followed window by window
+  // and compared with the reference player's.
+  bool one_voice;
   S3mModule module;
   // Empty when openmpt123 plays it by the same rules; otherwise how it plays it otherwise (the
   // comparison is then printed, not required).

@@ -75,10 +75,10 @@ TEST(OwnModules, SoundLikeTheReferencePlayer) {
     }
     EXPECT_GE(c.level_within, c.loud_windows * 95 / 100) << m.name << ": levels apart";
     EXPECT_NEAR(c.level_db, r.expected_db, 0.5) << m.name;
-    if (m.pitch_close) {
+    if (m.one_voice) {
       EXPECT_GT(r.pitch.windows, c.loud_windows * 3 / 4) << m.name << ": too few windows with a pitch";
-      EXPECT_GE(r.pitch.within, r.pitch.windows * 95 / 100) << m.name << ": pitches apart";
-      EXPECT_GE(r.pitch.close, r.pitch.windows * m.pitch_close / 100) << m.name << ": pitches apart";
+      EXPECT_GE(r.pitch.within, r.pitch.windows * 95 / 100) << m.name << ": pitches a quarter tone apart";
+      EXPECT_GE(r.pitch.close, r.pitch.windows * 95 / 100) << m.name << ": pitches 5 cents apart";
       EXPECT_LE(r.pitch.median_cents, 2.0) << m.name;
     }
   }
