@@ -278,8 +278,8 @@ TEST(ProgramEdges, Help) {
     EXPECT_EQ(r.code, 0) << word;
     EXPECT_EQ(r.err, "") << word;
     for (const char* part :
-         {"Usage: demo", "/REC [file]", "/FAST", "/TIME m:ss", "/FADE m:ss", "/SCENE n", "/NOIDLE", "/COMPACT",
-          "DEMO_VIDEO", "DEMO_AUDIO", "DEMO_WINDOW_DRAW", "DEMO_STATS", "BLASTER"})
+         {"Usage: demo", "/REC [file]", "/FAST", "/TIME m:ss", "/FADE m:ss", "/SCENE n", "/NOIDLE",
+          "/COMPACT", "DEMO_VIDEO", "DEMO_AUDIO", "DEMO_WINDOW_DRAW", "DEMO_STATS", "BLASTER"})
       EXPECT_NE(r.out.find(part), std::string::npos) << word << " lacks " << part;
     EXPECT_FALSE(exists(stats)) << word << ": the show started";
   }
