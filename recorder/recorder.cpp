@@ -90,7 +90,7 @@ static int32_t open_session(int flags, MakeDestination make_destination) {
   int32_t code = make_destination();
   if (code == 0) {
     if (compact)
-      avi_write_headers_for(8);
+      avi_write_headers(8);
     else
       avi_write_headers();
     code = avi_writer.error;

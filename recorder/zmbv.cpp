@@ -11,16 +11,17 @@
 
 namespace {
 
-constexpr int BLOCKS = ZMBV_BLOCKS_X * ZMBV_BLOCKS_Y;
 constexpr uint32_t BLOCK_ROW_BYTES = ZMBV_BLOCK * 4;  // 64
 
-int block_rows(int by) {
-  int rows = ZMBV_HEIGHT - by * ZMBV_BLOCK;
-  return rows < ZMBV_BLOCK ? rows : ZMBV_BLOCK;  // the bottom block row has 8
+int block_rows(const ZmbvEncoder* z, int by) {
+  int rows = z->height - by * ZMBV_BLOCK;
+  return rows < ZMBV_BLOCK ? rows : ZMBV_BLOCK;  // the show's bottom block row has 8
 }
 
-uint32_t block_start(int by, int bx) {
-  return uint32_t(by * ZMBV_BLOCK) * ZMBV_ROW_BYTES + uint32_t(bx) * BLOCK_ROW_BYTES;
+uint32_t row_bytes(const ZmbvEncoder* z) { return uint32_t(z->width) * 4; }
+
+uint32_t block_start(const ZmbvEncoder* z, int by, int bx) {
+  return uint32_t(by * ZMBV_BLOCK) * row_bytes(z) + uint32_t(bx) * BLOCK_ROW_BYTES;
 }
 
 // The 32-bit pixel of each palette entry at the picture's level, stored blue, green, red, 0.
@@ -35,46 +36,49 @@ void colour_table(const ZmbvPicture& picture, uint32_t table[256]) {
   }
 }
 
-void convert_all(const uint8_t* frame8, const uint32_t table[256], uint8_t* out) {
-  for (int p = 0; p < ZMBV_WIDTH * ZMBV_HEIGHT; p++) memcpy(out + p * 4, &table[frame8[p]], 4);
+void convert_all(int pixels, const uint8_t* frame8, const uint32_t table[256], uint8_t* out) {
+  for (int p = 0; p < pixels; p++) memcpy(out + p * 4, &table[frame8[p]], 4);
 }
 
-void convert_block(const uint8_t* frame8, const uint32_t table[256], uint8_t* out, int by, int bx) {
-  for (int r = 0; r < block_rows(by); r++) {
-    int at = (by * ZMBV_BLOCK + r) * ZMBV_WIDTH + bx * ZMBV_BLOCK;
+void convert_block(const ZmbvEncoder* z, const uint8_t* frame8, const uint32_t table[256], uint8_t* out,
+                   int by, int bx) {
+  for (int r = 0; r < block_rows(z, by); r++) {
+    int at = (by * ZMBV_BLOCK + r) * z->width + bx * ZMBV_BLOCK;
     for (int x = 0; x < ZMBV_BLOCK; x++) memcpy(out + (at + x) * 4, &table[frame8[at + x]], 4);
   }
 }
 
 // Copies the 32-bit pixels of one block from one frame to another.
-void copy_block(uint8_t* to, const uint8_t* from, int by, int bx) {
-  uint32_t start = block_start(by, bx);
-  for (int r = 0; r < block_rows(by); r++) {
-    uint32_t at = start + uint32_t(r) * ZMBV_ROW_BYTES;
+void copy_block(const ZmbvEncoder* z, uint8_t* to, const uint8_t* from, int by, int bx) {
+  uint32_t start = block_start(z, by, bx);
+  for (int r = 0; r < block_rows(z, by); r++) {
+    uint32_t at = start + uint32_t(r) * row_bytes(z);
     memcpy(to + at, from + at, BLOCK_ROW_BYTES);
   }
 }
 
 // Marks the blocks whose palette indices differ between the two pictures.
-void mark_changed(const uint8_t* frame8, const uint8_t* before8, uint8_t changed8[BLOCKS]) {
+void mark_changed(ZmbvEncoder* z, const uint8_t* frame8, const uint8_t* before8) {
+  uint8_t* changed8 = z->changed8;
+  const int width = z->width;
   if (frame8 == before8) {  // the picture repeated
-    memset(changed8, 0, BLOCKS);
+    memset(changed8, 0, size_t(z->blocks_x * z->blocks_y));
     return;
   }
-  for (int by = 0; by < ZMBV_BLOCKS_Y; by++) {
+  for (int by = 0; by < z->blocks_y; by++) {
     // A whole row of blocks with the same indices is the common case: one compare settles it.
-    int band = (by * ZMBV_BLOCK) * ZMBV_WIDTH;
-    if (memcmp(frame8 + band, before8 + band, size_t(block_rows(by)) * ZMBV_WIDTH) == 0) {
-      memset(changed8 + by * ZMBV_BLOCKS_X, 0, ZMBV_BLOCKS_X);
+    int band = (by * ZMBV_BLOCK) * width;
+    if (memcmp(frame8 + band, before8 + band, size_t(block_rows(z, by)) * width) == 0) {
+      memset(changed8 + by * z->blocks_x, 0, size_t(z->blocks_x));
       continue;
     }
-    for (int bx = 0; bx < ZMBV_BLOCKS_X; bx++) {
+    for (int bx = 0; bx < z->blocks_x; bx++) {
       int changed = 0;
-      for (int r = 0; r < block_rows(by) && !changed; r++) {
-        int at = (by * ZMBV_BLOCK + r) * ZMBV_WIDTH + bx * ZMBV_BLOCK;
+      for (int r = 0; r < block_rows(z, by) && !changed; r++) {
+        int at = (by * ZMBV_BLOCK + r) * width + bx * ZMBV_BLOCK;
         changed = memcmp(frame8 + at, before8 + at, ZMBV_BLOCK) != 0;
       }
-      changed8[by * ZMBV_BLOCKS_X + bx] = uint8_t(changed);
+      changed8[by * z->blocks_x + bx] = uint8_t(changed);
     }
   }
 }
@@ -92,9 +96,10 @@ void encode_key(ZmbvEncoder* z) {
   for (uint8_t b : header) deflate_put_byte(d, b);
   deflate_begin_fixed_block(d);
   const uint8_t* frame = z->current;
-  for (int y = 0; y < ZMBV_HEIGHT; y++) {
-    const uint8_t* row = frame + y * ZMBV_ROW_BYTES;
-    deflate_compress_buffer(d, row, y > 0 ? row - ZMBV_ROW_BYTES : nullptr, ZMBV_ROW_BYTES);
+  const uint32_t row_size = row_bytes(z);
+  for (int y = 0; y < z->height; y++) {
+    const uint8_t* row = frame + y * row_size;
+    deflate_compress_buffer(d, row, y > 0 ? row - row_size : nullptr, row_size);
   }
 }
 
@@ -102,31 +107,33 @@ void encode_delta(ZmbvEncoder* z) {
   DeflateWriter* d = &z->deflate;
   deflate_put_byte(d, 0x00);  // delta frame, no palette
   deflate_begin_fixed_block(d);
+  // Two bytes a block, the table padded to a multiple of four bytes (the show's 520 needs none).
   uint8_t table[ZMBV_TABLE_BYTES];
+  const uint32_t table_bytes = (uint32_t(z->blocks_x * z->blocks_y) * 2 + 3) & ~3u;
   memset(table, 0, sizeof table);
-  for (int by = 0; by < ZMBV_BLOCKS_Y; by++) {
-    for (int bx = 0; bx < ZMBV_BLOCKS_X; bx++) {
+  for (int by = 0; by < z->blocks_y; by++) {
+    for (int bx = 0; bx < z->blocks_x; bx++) {
       // Same indices in the same colours: the block cannot have changed.
-      if (z->partial && !z->changed8[by * ZMBV_BLOCKS_X + bx]) continue;
-      uint32_t start = block_start(by, bx);
-      for (int r = 0; r < block_rows(by); r++) {
-        uint32_t at = start + uint32_t(r) * ZMBV_ROW_BYTES;
+      if (z->partial && !z->changed8[by * z->blocks_x + bx]) continue;
+      uint32_t start = block_start(z, by, bx);
+      for (int r = 0; r < block_rows(z, by); r++) {
+        uint32_t at = start + uint32_t(r) * row_bytes(z);
         if (memcmp(z->current + at, z->previous + at, BLOCK_ROW_BYTES) != 0) {
-          table[(by * ZMBV_BLOCKS_X + bx) * 2] = 1;  // vector (0, 0), XOR data follows
+          table[(by * z->blocks_x + bx) * 2] = 1;  // vector (0, 0), XOR data follows
           break;
         }
       }
     }
   }
-  deflate_compress_buffer(d, table, nullptr, ZMBV_TABLE_BYTES);
+  deflate_compress_buffer(d, table, nullptr, table_bytes);
   int free_row = 0;
-  for (int by = 0; by < ZMBV_BLOCKS_Y; by++) {
-    for (int bx = 0; bx < ZMBV_BLOCKS_X; bx++) {
-      if (!table[(by * ZMBV_BLOCKS_X + bx) * 2]) continue;
-      uint32_t start = block_start(by, bx);
+  for (int by = 0; by < z->blocks_y; by++) {
+    for (int bx = 0; bx < z->blocks_x; bx++) {
+      if (!table[(by * z->blocks_x + bx) * 2]) continue;
+      uint32_t start = block_start(z, by, bx);
       const uint8_t* reference = nullptr;
-      for (int r = 0; r < block_rows(by); r++) {
-        uint32_t at = start + uint32_t(r) * ZMBV_ROW_BYTES;
+      for (int r = 0; r < block_rows(z, by); r++) {
+        uint32_t at = start + uint32_t(r) * row_bytes(z);
         uint8_t* x = z->rows[free_row];
         for (uint32_t i = 0; i < BLOCK_ROW_BYTES; i += 8) {
           uint64_t a, b;
@@ -151,33 +158,44 @@ void convert_and_encode_delta(ZmbvEncoder* z, uint64_t number, const ZmbvPicture
                               const ZmbvPicture& before) {
   if (z->held != number) {  // the encoder's last frame is not the one before
     colour_table(before, z->previous_table);
-    convert_all(before.frame8, z->previous_table, z->previous);
+    convert_all(z->width * z->height, before.frame8, z->previous_table, z->previous);
   }
   z->partial = memcmp(z->table, z->previous_table, sizeof z->table) == 0;
   if (!z->partial) {
-    convert_all(picture.frame8, z->table, z->current);
+    convert_all(z->width * z->height, picture.frame8, z->table, z->current);
     encode_delta(z);
     std::swap(z->current, z->previous);
     memcpy(z->previous_table, z->table, sizeof z->table);
   } else {
-    mark_changed(picture.frame8, before.frame8, z->changed8);
-    for (int b = 0; b < BLOCKS; b++)
+    mark_changed(z, picture.frame8, before.frame8);
+    const int blocks = z->blocks_x * z->blocks_y;
+    for (int b = 0; b < blocks; b++)
       if (z->changed8[b])
-        convert_block(picture.frame8, z->table, z->current, b / ZMBV_BLOCKS_X, b % ZMBV_BLOCKS_X);
+        convert_block(z, picture.frame8, z->table, z->current, b / z->blocks_x, b % z->blocks_x);
     encode_delta(z);
     // `previous` already holds every block that did not change.
-    for (int b = 0; b < BLOCKS; b++)
-      if (z->changed8[b]) copy_block(z->previous, z->current, b / ZMBV_BLOCKS_X, b % ZMBV_BLOCKS_X);
+    for (int b = 0; b < blocks; b++)
+      if (z->changed8[b]) copy_block(z, z->previous, z->current, b / z->blocks_x, b % z->blocks_x);
   }
   z->held = number + 1;
 }
 
 }  // namespace
 
-int zmbv_alloc(ZmbvEncoder* z) {
+int zmbv_alloc(ZmbvEncoder* z) { return zmbv_alloc_size(z, ZMBV_WIDTH, ZMBV_HEIGHT); }
+
+int zmbv_alloc_size(ZmbvEncoder* z, int width, int height) {
   zmbv_free(z);
-  z->current = static_cast<uint8_t*>(calloc(ZMBV_FRAME_BYTES, 1));
-  z->previous = static_cast<uint8_t*>(calloc(ZMBV_FRAME_BYTES, 1));
+  if (width < ZMBV_BLOCK || width > ZMBV_WIDTH || width % ZMBV_BLOCK != 0 || height < 1 ||
+      height > ZMBV_HEIGHT)
+    return 0;
+  z->width = width;
+  z->height = height;
+  z->blocks_x = width / ZMBV_BLOCK;
+  z->blocks_y = (height + ZMBV_BLOCK - 1) / ZMBV_BLOCK;
+  const size_t frame_bytes = size_t(width) * size_t(height) * 4;
+  z->current = static_cast<uint8_t*>(calloc(frame_bytes, 1));
+  z->previous = static_cast<uint8_t*>(calloc(frame_bytes, 1));
   z->rows[0] = static_cast<uint8_t*>(calloc(ZMBV_ROW_BYTES, 1));
   z->rows[1] = static_cast<uint8_t*>(calloc(ZMBV_ROW_BYTES, 1));
   if (!z->current || !z->previous || !z->rows[0] || !z->rows[1]) {
@@ -198,7 +216,7 @@ void zmbv_free(ZmbvEncoder* z) {
 void zmbv_convert_frame(const ZmbvPicture& picture, uint8_t* out) {
   uint32_t table[256];
   colour_table(picture, table);
-  convert_all(picture.frame8, table, out);
+  convert_all(ZMBV_WIDTH * ZMBV_HEIGHT, picture.frame8, table, out);
 }
 
 int zmbv_encode_picture(ZmbvEncoder* z, uint64_t number, const ZmbvPicture& picture,
@@ -207,7 +225,7 @@ int zmbv_encode_picture(ZmbvEncoder* z, uint64_t number, const ZmbvPicture& pict
   deflate_reset(&z->deflate, out);
   colour_table(picture, z->table);
   if (key) {
-    convert_all(picture.frame8, z->table, z->current);
+    convert_all(z->width * z->height, picture.frame8, z->table, z->current);
     encode_key(z);
     std::swap(z->current, z->previous);
     memcpy(z->previous_table, z->table, sizeof z->table);

@@ -1,7 +1,9 @@
 // The ZMBV video encoder (format 32 bits per pixel, zlib compression, 16x16 blocks): converts a
 // recorded 320x200 8-bit picture through its palette to 32-bit pixels, and encodes it as a key
 // frame or as a delta frame of changed blocks (motion vectors always 0) into the data of one
-// 00dc chunk, in memory (the caller's buffer). Leans on the Deflate writer (recorder/deflate.h).
+// 00dc chunk, in memory (the caller's buffer). A smaller picture (a width of whole blocks, any
+// height) is encoded the same way, for the tests, whose inputs cost less so. Leans on the
+// Deflate writer (recorder/deflate.h).
 //
 // A frame's bytes depend only on its picture and, for a delta, the picture before it (a key
 // frame starts the zlib stream afresh and every frame ends on a sync flush), so frames can be
@@ -30,14 +32,17 @@ constexpr uint32_t ZMBV_CHUNK_MOST = 1 + (ZMBV_TABLE_BYTES + ZMBV_FRAME_BYTES) *
 
 // One recorded picture as the encoder takes it.
 struct ZmbvPicture {
-  const uint8_t* frame8;   // 64000 palette indices
+  const uint8_t* frame8;   // 64000 palette indices (the encoder's width x height, row by row)
   const uint8_t* palette;  // 768 bytes of 6-bit red, green, blue
   uint32_t level;          // the recording's fade, 0..256 (256 = as is)
 };
 
 struct ZmbvEncoder {
-  uint8_t* current;              // ZMBV_FRAME_BYTES: the frame to encode, pixels blue, green, red, 0
-  uint8_t* previous;             // ZMBV_FRAME_BYTES: the frame before it, as far as the delta reads it
+  int width, height;             // the picture's size: the show's, unless zmbv_alloc_size chose a smaller
+  int blocks_x, blocks_y;        // its blocks across and down (the bottom row may be short)
+  uint8_t* current;              // 4 bytes a pixel (ZMBV_FRAME_BYTES for the show): the frame to
+                                 // encode, pixels blue, green, red, 0
+  uint8_t* previous;             // as many: the frame before it, as far as the delta reads it
   uint8_t* rows[2];              // ZMBV_ROW_BYTES each: XOR rows of a delta frame, used alternately
   uint32_t table[256];           // the colours of the picture being encoded (pixels as stored)
   uint32_t previous_table[256];  // the colours of the picture before it
@@ -52,12 +57,16 @@ struct ZmbvEncoder {
   DeflateWriter deflate;
 };
 
-// Allocates the frame and row buffers; 1 on success, 0 (with nothing allocated) when out of
-// memory. zmbv_free releases them and is harmless on an empty record.
+// Allocates the frame and row buffers for the show's 320x200 pictures; 1 on success, 0 (with
+// nothing allocated) when out of memory. zmbv_free releases them and is harmless on an empty
+// record.
 int zmbv_alloc(ZmbvEncoder* z);
+// The same for pictures of width x height (width a multiple of ZMBV_BLOCK up to ZMBV_WIDTH,
+// height 1 to ZMBV_HEIGHT); 0 for another size.
+int zmbv_alloc_size(ZmbvEncoder* z, int width, int height);
 void zmbv_free(ZmbvEncoder* z);
-// Converts picture to the 32-bit pixels the recording shows: each 6-bit component widened to
-// 8 bits and scaled by the level. Fills out (ZMBV_FRAME_BYTES).
+// Converts a picture of the show's size to the 32-bit pixels the recording shows: each 6-bit component
+// widened to 8 bits and scaled by the level. Fills out (ZMBV_FRAME_BYTES).
 void zmbv_convert_frame(const ZmbvPicture& picture, uint8_t* out);
 // Encodes frame `number` of the recording and appends its chunk data to out: a key frame
 // (key = 1), or a delta against `before`, the picture of frame number - 1 (required for a

@@ -39,14 +39,26 @@ foreach(name ${DEMO_FUZZ_TARGETS})
   endif()
 endforeach()
 
+if(DEMO_FUZZ)
+  # The recorder compares pixels and match lengths, not magic values: tracing its comparisons
+  # guides nothing and costs the recorder's target half its speed. Its edges stay covered.
+  file(GLOB recorder_sources ${CMAKE_SOURCE_DIR}/recorder/*.cpp)
+  set_source_files_properties(${recorder_sources} PROPERTIES COMPILE_OPTIONS "-fno-sanitize-coverage=trace-cmp")
+endif()
+
 if(NOT DEMO_FUZZ)
   # The show's own data files are inputs too.
   add_dependencies(fuzz_replay_wav demo_data)
   add_dependencies(fuzz_replay_glyph demo_data)
   add_test(NAME fuzz_replay_data_sounds COMMAND fuzz_replay_wav ${DEMO_OUTPUT_DIR}/audios)
   add_test(NAME fuzz_replay_data_glyphs COMMAND fuzz_replay_glyph ${DEMO_OUTPUT_DIR}/font2/font.raw)
-  # The shared S3M fixtures, where that folder exists (skipped, saying so, elsewhere).
-  add_test(NAME fuzz_replay_fixture_modules
-           COMMAND fuzz_replay_module --skip-missing ${DEMO_SHARED_DIR}/fixtures/s3m)
-  set_tests_properties(fuzz_replay_fixture_modules PROPERTIES SKIP_RETURN_CODE 77)
+  # The module player's own modules (tests/audio/module.cmake), and the shared S3M fixtures
+  # where that folder exists.
+  add_dependencies(fuzz_replay_module test_modules)
+  add_test(NAME fuzz_replay_own_modules COMMAND fuzz_replay_module ${DEMO_TEST_MODULES_DIR})
+  if(EXISTS ${DEMO_SHARED_DIR}/fixtures/s3m)
+    add_test(NAME fuzz_replay_fixture_modules COMMAND fuzz_replay_module ${DEMO_SHARED_DIR}/fixtures/s3m)
+  else()
+    list(APPEND demo_tests_left_out fuzz_replay_fixture_modules)
+  endif()
 endif()

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "recorder/pipeline.h"
 #include "tests/recorder/ffmpeg_util.h"
@@ -26,8 +27,11 @@ struct ProgramRun {
 };
 
 // Runs the program headless in the process's scratch folder, with DEMO_JOBS set to jobs (or
-// unset when jobs is null); with esc_after_ms > 0 an Esc byte goes to its input after that long.
-ProgramRun run_program(const std::string& args, int esc_after_ms = 0, const char* jobs = nullptr) {
+// unset when jobs is null); with a recording's file named, an Esc byte goes to its input once
+// that file's header counts a frame (rewritten after each second of recorded time), for at
+// most a minute.
+ProgramRun run_program(const std::string& args, const std::string& esc_once_recorded = "",
+                       const char* jobs = nullptr) {
   std::string out = test_temp_path("program_stdout.txt");
   std::string setting = jobs ? std::string(" DEMO_JOBS='") + jobs + "'" : std::string(" -u DEMO_JOBS");
   std::string command = "cd " + test_temp_dir() + " && env" + setting +
@@ -36,8 +40,13 @@ ProgramRun run_program(const std::string& args, int esc_after_ms = 0, const char
   FILE* pipe = popen(command.c_str(), "w");
   ProgramRun run{-1, ""};
   if (!pipe) return run;
-  if (esc_after_ms > 0) {
-    usleep(useconds_t(esc_after_ms) * 1000);
+  if (!esc_once_recorded.empty()) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    for (;;) {
+      std::vector<uint8_t> head = read_bytes(esc_once_recorded);
+      if ((head.size() >= 52 && u32(head, 48) > 0) || std::chrono::steady_clock::now() > deadline) break;
+      usleep(20000);
+    }
     fputc(0x1B, pipe);
     fflush(pipe);
   }
@@ -77,13 +86,12 @@ TEST(ProgramRecording, FileThatCannotBeCreated) {
             "0 images, 0,00 s\n");
 }
 
-// Paced at real time, Esc ends the recording after about a second and a half: a valid file,
-// "termine". (A slow start-up only shortens the recording.)
+// Paced at real time, Esc ends the recording after its first second: a valid file, "termine".
 TEST(ProgramRecording, EscDuringAPacedRecording) {
   for (const char* format : {"", " /COMPACT"}) {
     SCOPED_TRACE(*format ? format : "default");
     std::string name = "esc.avi", file = test_temp_path(name);
-    ProgramRun run = run_program("/REC " + name + format, 1500);
+    ProgramRun run = run_program("/REC " + name + format, file);
     EXPECT_EQ(run.exit_code, 0);
     std::string head = "Enregistrement " + name + " : termine\n";
     ASSERT_EQ(run.out.substr(0, head.size()), head) << run.out;
@@ -118,7 +126,7 @@ TEST(ProgramRecording, SameFileWhateverTheWorkers) {
     for (const char* jobs : c.jobs) {
       std::string what = std::string(c.words) + " with DEMO_JOBS " + (jobs ? jobs : "unset");
       std::string name = "same.avi", file = test_temp_path(name);
-      ProgramRun run = run_program("/REC " + name + " " + c.words, 0, jobs);
+      ProgramRun run = run_program("/REC " + name + " " + c.words, "", jobs);
       EXPECT_EQ(run.exit_code, 0) << what << ": " << run.out;
       std::vector<uint8_t> bytes = read_bytes(file);
       remove(file.c_str());
@@ -143,7 +151,7 @@ TEST(ProgramRecording, PacedRecordingKeepsToRealTimeWithAnyWorkers) {
   for (const char* jobs : {"1", "3"}) {
     std::string name = "paced.avi", file = test_temp_path(name);
     auto start = std::chrono::steady_clock::now();
-    ProgramRun run = run_program("/REC " + name + " /TIME 0:02", 0, jobs);
+    ProgramRun run = run_program("/REC " + name + " /TIME 0:02", "", jobs);
     double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     EXPECT_EQ(run.exit_code, 0) << jobs << " workers";
     EXPECT_EQ(run.out, "Enregistrement " + name + " : termine\n140 images, 2,00 s\n") << jobs << " workers";
@@ -157,7 +165,7 @@ TEST(ProgramRecording, PacedRecordingKeepsToRealTimeWithAnyWorkers) {
 TEST(ProgramRecording, JobsSettingThatIsNoCount) {
   const std::string report = "Enregistrement jobs.avi : termine\n70 images, 1,00 s\n";
   for (const char* jobs : {"abc", "0", "65", "-2", "3x", " 4", ""}) {
-    ProgramRun run = run_program("/REC jobs.avi /FAST /TIME 0:01", 0, jobs);
+    ProgramRun run = run_program("/REC jobs.avi /FAST /TIME 0:01", "", jobs);
     EXPECT_EQ(run.exit_code, 0) << "[" << jobs << "]";
     std::string told = *jobs ? "demo: DEMO_JOBS: " + std::string(jobs) + " is not a count from 1 to 64; " +
                                    std::to_string(pipeline_default_workers()) + " workers\n"
