@@ -35,6 +35,7 @@ constexpr int KEY_CHAIN = 128, DELTA_CHAIN = 32, SMALL_CHAIN = 128;
 constexpr int GOOD_LENGTH = 32, LAZY = 258, NICE_LENGTH = 258;
 constexpr uint32_t RUNS_ENOUGH = 8;       // runs alone do when they take at most 1/8 of the payload
 constexpr uint32_t SMALL_PAYLOAD = 8192;  // and the payload is at least this long
+constexpr uint32_t PRIMED_LEAST = 2048;   // bytes of the window the matcher is primed with at least
 // The zlib header a key frame's stream begins with: Deflate, a 32 KB window, level 9 (as zlib
 // writes it).
 constexpr uint8_t ZLIB_HEADER[2] = {0x78, 0xDA};
@@ -198,8 +199,13 @@ uint32_t zmbv_compact_compress(ZmbvCompactEncoder* e, const uint8_t* payload, ui
                                window_size ? window + window_size - 1 : nullptr, window_size ? 1 : 0);
   if (runs == 0 || (size >= SMALL_PAYLOAD && (runs - 1) * RUNS_ENOUGH <= size)) return runs;
   e->other[0] = flags;
-  uint32_t matches = deflate_into(e->zlib, e->other, 1, payload, size,
-                                  size < SMALL_PAYLOAD ? SMALL_CHAIN : DELTA_CHAIN, window, window_size);
+  // Priming costs a hash insertion a byte: a small payload takes what its matches find (the
+  // tables of the frames just before it), eight times its size.
+  uint32_t primed = size * 8 > PRIMED_LEAST ? size * 8 : PRIMED_LEAST;
+  if (primed > window_size) primed = window_size;
+  uint32_t matches =
+      deflate_into(e->zlib, e->other, 1, payload, size, size < SMALL_PAYLOAD ? SMALL_CHAIN : DELTA_CHAIN,
+                   window + window_size - primed, primed);
   if (matches == 0 || matches >= runs) return runs;
   memcpy(e->chunk, e->other, matches);
   return matches;

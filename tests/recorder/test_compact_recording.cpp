@@ -30,16 +30,20 @@ int record(const std::string& name, const std::string& words, std::string* repor
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-// What ffmpeg decodes: one md5 line per video frame (as rgb24), or the md5 of the sound.
+// What ffmpeg decodes: one hash line per video frame (as rgb24), or the md5 of the sound. On
+// one thread: the show's small frames cost ffmpeg's threads more in handing them over than
+// they save, and murmur3 hashes the pictures in less than half md5's time.
 std::string decoded(const std::string& path, const char* what) {
   std::string errors;
   int status;
-  std::string out = run("ffmpeg -nostdin -v warning -i '" + path + "' " + what + " -", &errors, &status);
+  std::string out =
+      run("ffmpeg -nostdin -v warning -threads 1 -i '" + path + "' -filter_threads 1 " + what + " -", &errors,
+          &status);
   EXPECT_EQ(status, 0) << path;
   EXPECT_EQ(without_layout_note(errors), "") << path << ": not even a warning";
   return out;
 }
-const char* const PICTURES = "-map 0:v -fps_mode passthrough -f framemd5 -pix_fmt rgb24";
+const char* const PICTURES = "-map 0:v -fps_mode passthrough -f framehash -hash murmur3 -pix_fmt rgb24";
 const char* const SOUND = "-map 0:a -f md5";
 
 // The frame lines of a framemd5 listing (its comment lines left out).
