@@ -91,14 +91,26 @@ int block_cost(const BlockRows& block, const uint8_t* reference, int enough) {
   return lane_sum(differing);
 }
 
+// The count reads the picture before only within its border (the bytes from RANGE rows and
+// columns before the block's own to REACH_ROWS and REACH_COLUMNS after it), which
+// zmbv_compact_search checks once a block by reading the first and the last of them: the
+// count's own loads, some two thousand a block, are left to that check, not the sanitizers'
+// (nor its unsigned lanes and fixed indices to the checks for undefined behaviour, which
+// would take its loops apart).
+#define COUNT_UNCHECKED __attribute__((no_sanitize("address", "undefined")))
+constexpr int REACH_ROWS = RANGE + BLOCK - 1;                 // 22
+constexpr int REACH_COLUMNS = LANES - 1 + BLOCK - 1 - RANGE;  // 23
+
 // Counts rows dy0..dy0 + K - 1 of the matches, lanes lane0..lane0 + sizeof(Bytes) - 1: `pixel`
 // the block's pixels broadcast, `at` the byte of the picture before under the block's first
 // pixel for (dx, dy) = (-RANGE + lane0, dy0). Offset a and block row r read row a + r of the
 // picture before from there: each such row is loaded once for the K offsets.
-template <typename Bytes, typename Signed, int K>
-[[gnu::always_inline]] inline void count_rows(const Bytes* pixel, const uint8_t* at, int8_t (*counts)[LANES],
-                                              int lane0) {
-  Signed count[K] = {};
+template <typename Bytes, int K>
+[[gnu::always_inline]] COUNT_UNCHECKED inline void count_rows(const Bytes* pixel, const uint8_t* at,
+                                                              int8_t (*counts)[LANES], int lane0) {
+  // Unsigned lanes: a match (all ones) taken away adds 1, and nothing here can overflow that a
+  // check for signed overflow (the sanitizers') would need to look at lane by lane.
+  Bytes count[K] = {};
 #pragma GCC unroll 8
   for (int j = 0; j < BLOCK; j++) {
     Bytes p[BLOCK];
@@ -111,7 +123,7 @@ template <typename Bytes, typename Signed, int K>
 #pragma GCC unroll 8
       for (int a = 0; a < K; a++) {
         int r = row - a;
-        if (r >= 0 && r < BLOCK) count[a] -= Signed(p[r] == before);
+        if (r >= 0 && r < BLOCK) count[a] -= Bytes(p[r] == before);
       }
     }
   }
@@ -122,8 +134,8 @@ template <typename Bytes, typename Signed, int K>
 // Every vector of the range counted, and the best: the most matching bytes, of equal counts
 // the nearest in vector_order.
 template <typename Bytes, typename Signed, typename Words>
-[[gnu::always_inline]] inline ZmbvCompactMatch count_every_vector(const uint8_t* block,
-                                                                  const uint8_t* origin) {
+[[gnu::always_inline]] COUNT_UNCHECKED inline ZmbvCompactMatch count_every_vector(const uint8_t* block,
+                                                                                  const uint8_t* origin) {
   constexpr int N = sizeof(Bytes);
   Bytes pixel[PIXELS];
   for (int r = 0; r < BLOCK; r++)
@@ -132,9 +144,9 @@ template <typename Bytes, typename Signed, typename Words>
   for (int lane0 = 0; lane0 < LANES; lane0 += N) {
     const uint8_t* at = origin - RANGE * STRIDE - RANGE + lane0;
     for (int dy0 = 0; dy0 + GROUP <= SPAN; dy0 += GROUP)
-      count_rows<Bytes, Signed, GROUP>(pixel, at + dy0 * STRIDE, counts + dy0, lane0);
+      count_rows<Bytes, GROUP>(pixel, at + dy0 * STRIDE, counts + dy0, lane0);
     constexpr int LAST = SPAN - SPAN % GROUP;
-    count_rows<Bytes, Signed, SPAN % GROUP>(pixel, at + LAST * STRIDE, counts + LAST, lane0);
+    count_rows<Bytes, SPAN % GROUP>(pixel, at + LAST * STRIDE, counts + LAST, lane0);
   }
   for (auto& row : counts) row[LANES - 1] = 0;  // dx = RANGE + 1: out of range
 
@@ -169,12 +181,13 @@ template <typename Bytes, typename Signed, typename Words>
   return ZmbvCompactMatch{vector_order.v[r], PIXELS - best_count};
 }
 
-ZmbvCompactMatch count_narrow(const uint8_t* block, const uint8_t* origin) {
+COUNT_UNCHECKED ZmbvCompactMatch count_narrow(const uint8_t* block, const uint8_t* origin) {
   return count_every_vector<Bytes16, Signed16, Words16>(block, origin);
 }
 
 #if defined(__x86_64__) || defined(__i386__)
-__attribute__((target("avx2"))) ZmbvCompactMatch count_wide(const uint8_t* block, const uint8_t* origin) {
+__attribute__((target("avx2"))) COUNT_UNCHECKED ZmbvCompactMatch count_wide(const uint8_t* block,
+                                                                            const uint8_t* origin) {
   return count_every_vector<Bytes32, Signed32, Words32>(block, origin);
 }
 bool have_wide() {
@@ -203,6 +216,9 @@ ZmbvCompactMatch zmbv_compact_search(const uint8_t* frame8, const uint8_t* padde
     if (c < best.cost) best = {v, c};
   }
   if (best.cost == 0) return best;
+  volatile uint8_t reach =
+      origin[-RANGE * STRIDE - RANGE] | origin[REACH_ROWS * STRIDE + REACH_COLUMNS];  // the count's
+  (void)reach;
   ZmbvCompactMatch any = width_asked.load(std::memory_order_relaxed) == 32 && have_wide()
                              ? count_wide(block, origin)
                              : count_narrow(block, origin);

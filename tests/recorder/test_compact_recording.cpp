@@ -1,6 +1,7 @@
 // The real program's compact recordings against its default ones, as ffmpeg decodes them: the
-// same pictures (every frame, as rgb24) and the same sound, for the whole show, /TIME with
-// /FADE and /SCENE n; the same bytes run after run; and mpv plays a span of one from its middle.
+// same pictures (every frame, as rgb24) and the same sound, for the whole show (in the ordinary
+// build), /TIME with /FADE and /SCENE n; the same bytes run after run; and mpv plays a span of
+// one from its middle.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
@@ -16,6 +17,18 @@
 using namespace rectest;
 
 namespace {
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool SANITIZED = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool SANITIZED = true;
+#else
+constexpr bool SANITIZED = false;
+#endif
+#else
+constexpr bool SANITIZED = false;
+#endif
 
 // Records with the program headless (/REC name /FAST and the words) in the scratch folder; its
 // exit code, and the report in *report.
@@ -77,6 +90,9 @@ TEST(CompactRecording, DecodesToTheDefaultRecordingsPicturesAndSound) {
   };
   const Case cases[] = {{"timed", "/TIME 0:30 /FADE 0:05"}, {"scene13", "/SCENE 13"}, {"whole", ""}};
   for (const Case& c : cases) {
+    // The sanitizers' build (its program some five times slower) leaves the whole show to the
+    // ordinary build's run of this test; the two spans stand in.
+    if (SANITIZED && std::string(c.name) == "whole") continue;
     SCOPED_TRACE(c.name);
     std::string plain = std::string(c.name) + "_default.avi", compact = std::string(c.name) + "_compact.avi";
     std::string plain_report, compact_report;
