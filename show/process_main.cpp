@@ -66,7 +66,7 @@ int stop_rescue() {
 
 // The host's stop request when the show's keyboard path does not answer it.
 void force_stop() {
-  __atomic_store_n(&stop_requested, 1, __ATOMIC_SEQ_CST);
+  stop_request_set(1);
   machine_kick();  // out of a halt that no tick will end
 }
 
