@@ -190,12 +190,13 @@ static void recorder_pace() {
   if (sound_live_card_recording()) {
     // Keep the card's queue near 1/20 s so the echo stays in step.
     uint32_t since = tick_count;
-    while (sound_queued_frames() > RECORDER_CARD_QUEUE_TARGET && tick_count - since < 3 && !stop_requested)
+    while (sound_queued_frames() > RECORDER_CARD_QUEUE_TARGET && tick_count - since < 3 &&
+           !stop_request_pending())
       pace_poll();
     return;
   }
   // Never run ahead of real time.
-  while (tick_count - r.start_tick < r.frames_handed && !stop_requested) pace_poll();
+  while (tick_count - r.start_tick < r.frames_handed && !stop_request_pending()) pace_poll();
 }
 
 int recorder_capture_frame(const uint8_t* frame, const uint8_t* palette, const int16_t* audio, int repeats) {

@@ -64,9 +64,13 @@ int stop_rescue() {
   return show_stop_rescue(STOP_GUARD_SECONDS, show.state.show_done.load() != 0, show.state.exit_code);
 }
 
+// A recording that still puts frames into its file after a stop request (those handed over
+// before it, encoded by the workers) is closing, not stuck: the guard waits while this moves.
+unsigned recording_progress() { return recorder_frame_count(); }
+
 // The host's stop request when the show's keyboard path does not answer it.
 void force_stop() {
-  __atomic_store_n(&stop_requested, 1, __ATOMIC_SEQ_CST);
+  stop_request_set(1);
   machine_kick();  // out of a halt that no tick will end
 }
 
@@ -177,7 +181,7 @@ int main(int argc, char** argv) {
   stop.sa_handler = on_stop_signal;
   stop.sa_flags = SA_RESTART;
   sigemptyset(&stop.sa_mask);
-  host_stop_guard_start(STOP_GUARD_SECONDS, stop_rescue);
+  host_stop_guard_start(STOP_GUARD_SECONDS, stop_rescue, recording_progress);
   sigaction(SIGINT, &stop, nullptr);
   sigaction(SIGTERM, &stop, nullptr);
   // The terminal closed under the show: a stop request too, so a recording is closed whole.

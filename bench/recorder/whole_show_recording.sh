@@ -75,9 +75,16 @@ done
 cat report.txt
 echo "file size: $(stat -c %s show-default.avi) bytes"
 for f in show-*.avi; do
+  [ "$f" = show-before.avi ] && continue
   cmp -s "$f" show-default.avi || { echo "$f differs from show-default.avi"; exit 1; }
 done
 echo "every case wrote the same bytes"
+# The other program's file shows its own build's time in the credits: the same bytes only when
+# both were configured with the same SOURCE_DATE_EPOCH.
+if [ -f show-before.avi ]; then
+  if cmp -s show-before.avi show-default.avi; then echo "before wrote the same bytes too"
+  else echo "before wrote other bytes (built with another SOURCE_DATE_EPOCH?)"; fi
+fi
 if command -v ffmpeg > /dev/null; then
   ffmpeg -nostdin -v warning -i show-default.avi -f null - 2>&1 | grep -v "Guessed Channel Layout" || true
   echo "ffmpeg decode: done"
