@@ -20,15 +20,15 @@ constexpr uint8_t FORMAT_8BPP = 4;
 constexpr uint8_t VECTOR_XOR = 1;  // bit 0 of a block's x entry: XOR data follows
 
 // zlib at level 9 with the largest match state, in two streams that differ in what they look
-// for. A key frame (a whole picture) takes the matcher (matches of more than five bytes, hash chains
-// followed 128 deep). A delta's payload is the table and XOR data, mostly runs of zeros where
-// vectors leave nothing: run-length matches alone (distance 1) take those at a tenth of the
-// matcher's time and, on most of the show's frames, in fewer bytes. The matcher tries too, and
-// the smaller of the two is kept, where runs leave more than an eighth of the payload (XOR data
-// of ground that changes as it moves, whose patterns repeat further back: chains 32 deep) and
-// where the payload is small (a picture that hardly moves: its table repeats the frame before's,
-// found 128 deep at little cost). (bench/recorder/compact.sh: on the show's frames 28.3 MB against 26.9 MB
-// with the matcher alone 2048 deep, in a fifth of the time.)
+// for. A key frame (a whole picture) takes the matcher (matches of more than five bytes, hash
+// chains followed 128 deep). A delta's payload is the table and XOR data, mostly runs of zeros
+// where vectors leave nothing: run-length matches alone (distance 1) take those at a tenth of
+// the matcher's time and, on most of the show's frames, in fewer bytes. The matcher tries too,
+// and the smaller of the two is kept, where runs leave more than an eighth of the payload (XOR
+// data of ground that changes as it moves, whose patterns repeat further back: chains 32 deep)
+// and where the payload is small (a picture that hardly moves: its table repeats the frame
+// before's, found 128 deep at little cost). On the show's frames: 28.2 MB of video, against
+// 26.9 MB with the matcher alone 2048 deep, in an eighth of the time (bench/recorder/compact.sh).
 constexpr int ZLIB_LEVEL = 9;
 constexpr int ZLIB_MEMORY = 9;
 constexpr int KEY_CHAIN = 128, DELTA_CHAIN = 32, SMALL_CHAIN = 128;

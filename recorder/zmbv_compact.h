@@ -10,13 +10,13 @@
 // A frame is encoded in two steps, each of which may run on any thread. Its payload (the bytes
 // before compression) depends only on its picture and the one before: zmbv_compact_payload.
 // Its compression depends only on its payload and the window, the last ZMBV_COMPACT_WINDOW
-// bytes of the payloads since the key frame (at most ZMBV_COMPACT_REACH frames' worth): the
-// Deflate stream starts afresh for each frame, primed with the window, which is all a stream
-// carried on from the frame before could refer to, so the frames' compressed data joins into
-// one valid stream, the key frame's with the zlib header. zmbv_compact_compress. The bytes
-// thus never depend on who encoded what, or in what order.
+// bytes of the payloads since the key frame (at most ZMBV_COMPACT_REACH frames' worth), all a
+// stream carried on from the frame before could refer to: the Deflate stream starts afresh for
+// each frame, primed with as much of the window as pays, and ends on a sync flush, so the
+// frames' compressed data joins into one valid stream, the key frame's with the zlib header:
+// zmbv_compact_compress. The bytes thus never depend on who encoded what, or in what order.
 //
-// An encoder is a record of its own (its buffers, its zlib stream, no shared state), so several
+// An encoder is a record of its own (its buffers, its zlib streams, no shared state), so several
 // can run at once. zmbv_compact_encode_frame does both steps for the frame after the one it
 // encoded last. Leans on zlib and on nothing else of the recorder.
 #pragma once

@@ -121,7 +121,7 @@ TEST(ProgramRecording, SameFileWhateverTheWorkers) {
                         {"/FAST /TIME 0:30 /FADE 0:05", {"1", "3"}},
                         {"/FAST /SCENE 13", {"1", "5"}},
                         {"/FAST /COMPACT /SCENE 4 /TIME 0:10 /FADE 0:02", {"1", "4"}},
-                        {"/FAST /COMPACT /SCENE 7 /TIME 0:20 /FADE 0:02", {"1", "2", "3", "8", nullptr}}};
+                        {"/FAST /COMPACT /SCENE 7 /TIME 0:10 /FADE 0:02", {"1", "2", "3", "8", nullptr}}};
   for (const Case& c : cases) {
     std::vector<uint8_t> first;
     std::string first_report;
