@@ -35,13 +35,14 @@ void show_run_live() {
   }
 }
 
-// Recording: every pass is one frame of the file. The frame also goes to the screen at once,
-// a preview that never waits for the display; the recorder alone paces (unless /FAST).
-void show_run_recording() {
+// Recording: every pass is one frame of the file. With preview the frame also goes to the
+// screen at once, a preview that never waits for the display; the recorder alone paces (unless
+// /FAST).
+void show_run_recording(bool preview) {
   ShowPass pass;
   while (show_pass(&pass)) {
-    if (pass.presented) present_to_screen(pass.frame);
-    if (!recorder_capture_frame(pass.frame, pass.palette, pass.audio)) show_end();
+    if (preview && pass.presented) present_to_screen(pass.frame);
+    if (!recorder_capture_frame(pass.frame, pass.palette, pass.audio, !pass.presented)) show_end();
     progress_update(recorder_frame_count());
   }
 }
@@ -69,7 +70,8 @@ int show_main(int argc, char** argv) {
   if (opened != 0) show_end();
   progress_begin(config.time_limit_set ? seconds_to_ticks(o.time_limit)
                                        : show_passes_from(config.first_scene));
-  show_run_recording();
+  // A /FAST recording is a job for the file, shown nowhere (the process opens no window for it).
+  show_run_recording(!(o.recorder_flags & RECORDER_FLAG_FAST));
   progress_end();
   recorder_close();
   show_close();
