@@ -166,7 +166,10 @@ int encode_frame(Worker* worker, Unit& unit, uint32_t i) {
 
 // Encodes frame i of a unit unless an earlier one failed, and says it is done.
 void encode_next(Worker* worker, Unit& unit, uint32_t i) {
-  if (unit.failed_at == ZMBV_KEY_INTERVAL && !encode_frame(worker, unit, i)) unit.failed_at = i;
+  // Once the writer has failed no frame goes into the file any more: the frames in flight are
+  // let through unencoded, so that the close does not wait for work nobody will read.
+  const bool wanted = pipeline.error.load(std::memory_order_relaxed) == 0;
+  if (wanted && unit.failed_at == ZMBV_KEY_INTERVAL && !encode_frame(worker, unit, i)) unit.failed_at = i;
   unit.encoded.store(i + 1, std::memory_order_release);
 }
 
