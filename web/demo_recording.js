@@ -141,7 +141,7 @@
       const { worker, job } = started;
       const rec = current = {
         words: p.words, file: p.file, command: command(p.words), total: 0, frames: 0, state: 'running',
-        perSecond: 0, secondsLeft: 0, size: 0, report: '', code: null, startedAt: performance.now(),
+        perSecond: 0, secondsLeft: 0, size: 0, report: '', code: null, workerMemory: 0, startedAt: performance.now(),
       };
       const parts = [];
       let told = 0;
@@ -192,6 +192,7 @@
           rec.size = m.size;
           rec.report = m.report;
           rec.code = m.code;
+          rec.workerMemory = m.memory;
           tell(performance.now());
           if (m.code !== 0) {
             // The program's own words for what went wrong (the file is not offered).
@@ -224,8 +225,8 @@
 
   function recordingState() {
     if (!current) return null;
-    const { words, file, command: line, total, frames, state, perSecond, secondsLeft, size, report, code } = current;
-    return { words, file, command: line, total, frames, state, perSecond, secondsLeft, size, report, code };
+    const { words, file, command: line, total, frames, state, perSecond, secondsLeft, size, report, code, workerMemory } = current;
+    return { words, file, command: line, total, frames, state, perSecond, secondsLeft, size, report, code, workerMemory };
   }
 
   // ---- The form ----

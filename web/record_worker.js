@@ -10,8 +10,9 @@
 //   wasm, data  their bytes instead (the page in one file)
 // and hears back, in this order: { ready, total } once the recording runs; { chunk } for
 // each part of the file as it is done (an ArrayBuffer, handed over); { progress, frames } a
-// few times a second; at the end { done, code, frames, size, report, head, rest }: the file's
-// first part and its last ones, which the page puts around the chunks; or { failed, memory,
+// few times a second; at the end { done, code, frames, size, report, head, rest, memory }: the
+// file's first part and its last ones, which the page puts around the chunks, and the module's
+// memory; or { failed, memory,
 // text } when the module could not run (memory: because memory lacked).
 // The page cancels a recording by ending the worker.
 //
@@ -137,7 +138,8 @@ function record(job) {
   const text = M.HEAPU8.subarray(M._web_record_report());
   const report = new TextDecoder().decode(text.subarray(0, text.indexOf(0)));
   const { head, rest } = sink.finish();
-  postMessage({ done: true, code, frames: M._web_record_frames(), size: sink.end, report, head, rest }, [head, ...rest]);
+  postMessage({ done: true, code, frames: M._web_record_frames(), size: sink.end, report, head, rest,
+                memory: M.HEAPU8.length }, [head, ...rest]);
   close();
 }
 
