@@ -119,11 +119,11 @@ function isMemoryFailure(what) {
 function record(job) {
   const M = self.Module;
   const bytes = new TextEncoder().encode(job.words.join('\n') + '\0');
-  if (bytes.length > M._web_record_words_size()) return fail('options too long');
+  if (bytes.length > M._web_record_words_size()) return fail('les options sont trop longues');
   M.HEAPU8.set(bytes, M._web_record_words());
   sink = new FileSink();
   makeFile(job.words[1]);
-  if (!M._web_record_open()) return fail('the recording could not start');
+  if (!M._web_record_open()) return fail("le spectacle n'a pas pu démarrer");
   const total = M._web_record_total();
   postMessage({ ready: true, total });
   let told = performance.now();
