@@ -257,7 +257,7 @@
     $('record-start').disabled = bad || !!cannotRecord() || (current && current.state === 'running');
   }
   function setPhase(phase) {
-    $('record-form').hidden = phase === 'running';
+    $('record-form').hidden = phase !== 'form';
     $('record-progress').hidden = phase !== 'running';
     $('record-result').hidden = phase !== 'done';
   }

@@ -165,6 +165,7 @@ async function main() {
       await page.click('#record-start');
       await page.until(visible('record-result'), 60000, 'the recording of ' + c.what);
       check(workers.started === started + 1, 'the recording ran in a worker');
+      check(!(await page.evaluate(visible('record-form'))), 'the form gives way to the result');
       const report = await page.evaluate(text('record-report'));
       check(report === native[i].report, `the page shows the program's report: "${report.trim().replace('\n', ' / ')}"`);
       const size = await page.evaluate(text('record-size'));
