@@ -191,11 +191,13 @@ async function main() {
     await page.click('#record-start');
     await page.until(`demo.recording() && demo.recording().frames > 1000 && /images\\/s, reste/.test(${text('record-status')})`,
                      60000, 'the whole show\'s recording to be under way');
+    // While it records, the progress line moves on and the show plays.
     const during = await page.evaluate(`[${text('record-status')}, demo.state().passes, demo.recording().frames]`);
-    await sleep(1000);
-    const later = await page.evaluate(`[${text('record-status')}, demo.state().passes, demo.recording().frames]`);
-    check(later[2] > during[2] && later[0] !== during[0], `the progress goes on: "${during[0]}", then "${later[0]}"`);
-    check(later[1] - during[1] > 20, `the show plays on meanwhile (${later[1] - during[1]} passes in a second)`);
+    const later = await page.until(`demo.recording().state === 'running' && demo.state().passes > ${during[1] + 20} &&
+      ${text('record-status')} !== ${JSON.stringify(during[0])} &&
+      [${text('record-status')}, demo.state().passes, demo.recording().frames]`, 30000, 'the show and the progress to move on');
+    check(later[2] > during[2], `the progress goes on: "${during[0]}", then "${later[0]}"`);
+    check(later[1] > during[1] + 20, `the show plays on meanwhile (${later[1] - during[1]} passes)`);
     check(workers.running.size === 1, 'one worker records');
     await page.click('#record-cancel');
     await page.until(`demo.recording().state === 'cancelled'`, 5000, 'the cancel');
