@@ -56,7 +56,7 @@ uint32_t seconds_to_ticks(unsigned seconds) {
 }
 
 bool is_option_word(const char* word) {
-  for (const char* option : {"/REC", "/FAST", "/TIME", "/FADE", "/NOIDLE", "/SCENE"})
+  for (const char* option : {"/REC", "/FAST", "/TIME", "/FADE", "/NOIDLE", "/SCENE", "/COMPACT"})
     if (word_is(word, option)) return true;
   return false;
 }
@@ -72,6 +72,8 @@ void parse_options(int argc, char** argv, ProgramOptions* options) {
       if (has_next && !is_option_word(argv[i + 1])) options->output_path = argv[++i];
     } else if (word_is(word, "/FAST")) {
       options->recorder_flags |= 1;  // bit 0, as the recorder reads it (RECORDER_FLAG_FAST)
+    } else if (word_is(word, "/COMPACT")) {
+      options->recorder_flags |= 4;  // bit 2, as the recorder reads it (RECORDER_FLAG_COMPACT)
     } else if (word_is(word, "/TIME")) {
       if (has_next) options->time_limit = parse_time_arg(argv[++i]);
     } else if (word_is(word, "/FADE")) {

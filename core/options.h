@@ -6,7 +6,7 @@
 struct ProgramOptions {
   int recording;            // /REC
   const char* output_path;  // recording file; "DEMO.AVI" unless /REC names one
-  int recorder_flags;       // bit 0: /FAST
+  int recorder_flags;       // bit 0: /FAST, bit 2: /COMPACT
   unsigned time_limit;      // /TIME, seconds; 0 = none
   unsigned fade_length;     // /FADE, seconds; default 3
   int idle;                 // 0 after /NOIDLE
@@ -24,7 +24,7 @@ int parse_scene_arg(const char* text);
 // Ticks in a time of `seconds`, at 70 per second; a time beyond 2^32 ticks (about 1.9 years)
 // is held at the largest count, so a huge limit stays a long one.
 uint32_t seconds_to_ticks(unsigned seconds);
-// One of the option words (/REC /FAST /TIME /FADE /NOIDLE /SCENE), in any letter case.
+// One of the option words (/REC /FAST /TIME /FADE /NOIDLE /SCENE /COMPACT), in any letter case.
 bool is_option_word(const char* word);
 // Fills options from the words after the program name; unknown words are skipped.
 void parse_options(int argc, char** argv, ProgramOptions* options);

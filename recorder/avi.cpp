@@ -88,6 +88,13 @@ void avi_write_chunk(const char* chunk_id, const void* data, uint32_t size, uint
   if (size > w.largest_chunk) w.largest_chunk = size;
 }
 
+void avi_write_video_chunk(const void* data, uint32_t size, int key) {
+  AviWriter& w = avi_writer;
+  if (w.error != 0) return;
+  avi_write_chunk("00dc", data, size, key ? AVI_FLAG_KEY_FRAME : 0);
+  if (w.error == 0 && size > w.largest_video_chunk) w.largest_video_chunk = size;
+}
+
 // A LIST or chunk whose size is filled in once its contents are written.
 static uint32_t begin_sized(const char* id) {
   avi_write_fourcc(id);
@@ -108,7 +115,9 @@ static void write_stream_rates(uint32_t rate) {
   avi_write_u32(0);     // start
 }
 
-void avi_write_headers() {
+void avi_write_headers() { avi_write_headers_for(32); }
+
+void avi_write_headers_for(uint32_t bits_per_pixel) {
   AviWriter& w = avi_writer;
   avi_write_fourcc("RIFF");
   w.riff_size_at = w.position;
@@ -157,10 +166,10 @@ void avi_write_headers() {
   avi_write_u32(40);  // BITMAPINFOHEADER size
   avi_write_u32(320);
   avi_write_u32(200);
-  avi_write_u16(1);   // planes
-  avi_write_u16(32);  // bits per pixel
+  avi_write_u16(1);  // planes
+  avi_write_u16(bits_per_pixel);
   avi_write_fourcc("ZMBV");
-  avi_write_u32(320 * 200 * 4);
+  avi_write_u32(320 * 200 * bits_per_pixel / 8);
   for (int i = 0; i < 4; i++) avi_write_u32(0);
   end_sized(strl);
 

@@ -15,8 +15,9 @@
 #include "core/keyboard.h"
 #include "platform/pc.h"
 #include "recorder/zmbv.h"
+#include "recorder/zmbv_compact.h"
 
-RecorderState recorder_state = {0, 0, 0, 0, 0, 0, 0, nullptr, RECORDER_SIZE_LIMIT};
+RecorderState recorder_state = {0, 0, 0, 0, 0, 0, 0, nullptr, RECORDER_SIZE_LIMIT, nullptr};
 
 // Held by the show's thread while it opens, records a frame or closes, so that a rescue from
 // another thread (recorder_rescue) finishes the file only between frames. Never contended but
@@ -50,9 +51,27 @@ uint32_t recorder_frame_count() { return recorder_state.frames_recorded; }
 int recorder_is_open() { return recorder_state.open; }
 
 static void free_session_buffers() {
-  free(recorder_state.audio);
-  recorder_state.audio = nullptr;
+  RecorderState& r = recorder_state;
+  free(r.audio);
+  r.audio = nullptr;
   zmbv_free();
+  if (r.compact) {
+    zmbv_compact_free(r.compact);
+    free(r.compact);
+    r.compact = nullptr;
+  }
+}
+
+// The video encoder the flags ask for: the default one's buffers, or a compact encoder of the
+// session's own. 1, or 0 when memory ran out (or the build has no compact encoder).
+static int alloc_encoder(int flags) {
+  RecorderState& r = recorder_state;
+  if (!(flags & RECORDER_FLAG_COMPACT)) return zmbv_alloc();
+  r.compact = static_cast<ZmbvCompactEncoder*>(malloc(sizeof(ZmbvCompactEncoder)));
+  if (r.compact && zmbv_compact_init(r.compact)) return 1;
+  free(r.compact);
+  r.compact = nullptr;
+  return 0;
 }
 
 int32_t recorder_open(const char* path, int flags) {
@@ -65,7 +84,7 @@ int32_t recorder_open(const char* path, int flags) {
   r.samples_written = 0;
 
   r.audio = static_cast<int16_t*>(malloc(AVI_AUDIO_CHUNK_BYTES));
-  if (r.audio == nullptr || !zmbv_alloc()) {
+  if (r.audio == nullptr || !alloc_encoder(flags)) {
     free_session_buffers();
     avi_writer.error = RECORDER_ERROR_MEMORY;
     return avi_writer.error;
@@ -76,7 +95,10 @@ int32_t recorder_open(const char* path, int flags) {
     free_session_buffers();
     return code;
   }
-  avi_write_headers();
+  if (r.compact)
+    avi_write_headers_for(8);
+  else
+    avi_write_headers();
   if (avi_writer.error != 0) {
     code = avi_writer.error;
     avi_discard();
@@ -172,9 +194,16 @@ int recorder_capture_frame(const uint8_t* frame, const uint8_t* palette, const i
     return 0;
   }
   uint32_t n = r.frames_recorded;
-  zmbv_convert_frame(frame, palette, recorder_frame_level(n));
-  zmbv_encode_frame(n % ZMBV_KEY_INTERVAL == 0);
-  zmbv_swap_frames();
+  int key = n % ZMBV_KEY_INTERVAL == 0;
+  if (r.compact) {
+    uint32_t size = zmbv_compact_encode_frame(r.compact, frame, palette, recorder_frame_level(n), key);
+    if (size == 0) avi_set_error(RECORDER_ERROR_MEMORY);  // zlib out of its state
+    avi_write_video_chunk(r.compact->chunk, size, key);
+  } else {
+    zmbv_convert_frame(frame, palette, recorder_frame_level(n));
+    zmbv_encode_frame(key);
+    zmbv_swap_frames();
+  }
   r.frames_recorded = n + 1;
 
   memcpy(r.audio, audio, AVI_AUDIO_CHUNK_BYTES);

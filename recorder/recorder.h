@@ -1,9 +1,10 @@
 // The recording session: with /REC the show is rendered pass by pass into an AVI file. The
 // show's pass (one tick of show time) hands each frame, its palette and its 315 samples of
-// sound to recorder_capture_frame, which encodes the frame (recorder/zmbv.h), applies the
-// fade-out of picture and sound at the end of a time-limited recording, writes both chunks,
-// paces itself against real time unless /FAST, and ends the recording at the time limit, at
-// the 2 GB guard or on a failure. Main line only (but for recorder_rescue).
+// sound to recorder_capture_frame, which encodes the frame (recorder/zmbv.h, or with /COMPACT
+// recorder/zmbv_compact.h), applies the fade-out of picture and sound at the end of a
+// time-limited recording, writes both chunks, paces itself against real time unless /FAST,
+// and ends the recording at the time limit, at the 2 GB guard or on a failure. Main line only
+// (but for recorder_rescue).
 #pragma once
 
 #include <cstdint>
@@ -12,20 +13,24 @@
 
 constexpr int RECORDER_FLAG_FAST = 1;                  // /FAST: no pacing against real time
 constexpr int RECORDER_FLAG_NOIDLE = 2;                // /NOIDLE: the pacing waits spin
+constexpr int RECORDER_FLAG_COMPACT = 4;               // /COMPACT: ZMBV's 8-bit format, zlib
 constexpr uint32_t RECORDER_SIZE_LIMIT = 1900000000u;  // bytes; checked before each frame
 constexpr uint32_t RECORDER_CARD_QUEUE_TARGET = 1102;  // samples queued on an echoing card
 constexpr uint32_t RECORDER_CHECKPOINT_FRAMES = 70;    // header made true every second recorded
 
+struct ZmbvCompactEncoder;
+
 struct RecorderState {
   int open;              // 1 between a successful open and the close
-  int flags;             // RECORDER_FLAG_FAST | RECORDER_FLAG_NOIDLE
+  int flags;             // RECORDER_FLAG_FAST | RECORDER_FLAG_NOIDLE | RECORDER_FLAG_COMPACT
   uint32_t time_limit;   // ticks (= frames), 0 = none
   uint32_t fade_length;  // ticks, never more than a non-zero time limit
   uint32_t frames_recorded;
-  uint64_t samples_written;  // 64 bits, as the fade reckons with them
-  uint32_t start_tick;       // live tick_count at open
-  int16_t* audio;            // AVI_AUDIO_SAMPLES_PER_FRAME samples: the current frame's sound
-  uint32_t size_limit;       // RECORDER_SIZE_LIMIT unless a test lowers it
+  uint64_t samples_written;     // 64 bits, as the fade reckons with them
+  uint32_t start_tick;          // live tick_count at open
+  int16_t* audio;               // AVI_AUDIO_SAMPLES_PER_FRAME samples: the current frame's sound
+  uint32_t size_limit;          // RECORDER_SIZE_LIMIT unless a test lowers it
+  ZmbvCompactEncoder* compact;  // the compact recording's encoder; null for the default format
 };
 
 extern RecorderState recorder_state;

@@ -69,7 +69,7 @@ void force_stop() {
 }
 
 const char USAGE[] =
-    "Usage: demo [/REC [file]] [/FAST] [/TIME m:ss] [/FADE m:ss] [/SCENE n] [/NOIDLE]\n"
+    "Usage: demo [/REC [file]] [/FAST] [/COMPACT] [/TIME m:ss] [/FADE m:ss] [/SCENE n] [/NOIDLE]\n"
     "       demo --help | -h | /?\n"
     "\n"
     "Plays the show in a window (or headless) until Esc, Ctrl+C or SIGTERM.\n"
@@ -78,6 +78,8 @@ const char USAGE[] =
     "               is the file unless it is one of the option words, so /tmp/show.avi works\n"
     "  /FAST        with /REC: do not pace the recording to real time; no window opens and\n"
     "               the sound is not played (only recorded)\n"
+    "  /COMPACT     with /REC: the same pictures and sound in a file several times smaller\n"
+    "               (ZMBV's 8-bit palettized format, zlib), slower to make\n"
     "  /TIME m:ss   with /REC: record this long, the show repeating as needed\n"
     "  /FADE m:ss   with /REC /TIME: fade picture and sound out over the last seconds (3)\n"
     "  /SCENE n     start at scene n (1 to 13) and go on from there; a recording without\n"

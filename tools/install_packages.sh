@@ -7,11 +7,11 @@
 # emscripten port, the tests no npm package). Uses sudo unless run as root.
 # Usage: tools/install_packages.sh [--tests] [--fuzz] [--wasm]
 set -euo pipefail
-packages=(build-essential cmake pkg-config libsdl2-dev libpng-dev)
+packages=(build-essential cmake pkg-config libsdl2-dev libpng-dev zlib1g-dev)
 for option in "$@"; do
   case $option in
-    --tests) packages+=(libgtest-dev libbenchmark-dev zlib1g-dev ffmpeg xvfb xauth openmpt123 sox) ;;
-    --fuzz) packages+=(clang libclang-rt-dev zlib1g-dev) ;;
+    --tests) packages+=(libgtest-dev libbenchmark-dev ffmpeg mpv xvfb xauth openmpt123 sox) ;;
+    --fuzz) packages+=(clang libclang-rt-dev) ;;
     --wasm) packages+=(emscripten nodejs chromium-headless-shell) ;;
     *) echo "usage: $0 [--tests] [--fuzz] [--wasm]" >&2; exit 2 ;;
   esac

@@ -91,6 +91,19 @@ TEST(ParseOptions, Table) {
       {{"/SCENE", "/FAST"}, 0, "DEMO.AVI", 0, 0, 3, 1, 0, 0},  // swallowed, as after /TIME
       {{"/REC", "/SCENE", "9", "/FAST"}, 1, "DEMO.AVI", 1, 0, 3, 1, 0, 8},
       {{"/SCENE", "3", "/SCENE", "12"}, 0, "DEMO.AVI", 0, 0, 3, 1, 0, 11},
+      // /COMPACT: the recorder's compact format, bit 2 of its flags; an option word, so it
+      // ends /REC's file name.
+      {{"/REC", "/COMPACT"}, 1, "DEMO.AVI", RECORDER_FLAG_COMPACT, 0, 3, 1},
+      {{"/rec", "c.avi", "/compact", "/Fast"},
+       1,
+       "c.avi",
+       RECORDER_FLAG_COMPACT | RECORDER_FLAG_FAST,
+       0,
+       3,
+       1},
+      {{"/Compact"}, 0, "DEMO.AVI", RECORDER_FLAG_COMPACT, 0, 3, 1},  // no effect without /REC
+      {{"/REC", "/COMPACTX"}, 1, "/COMPACTX", 0, 0, 3, 1},
+      {{"/TIME", "/COMPACT"}, 0, "DEMO.AVI", 0, 0, 3, 1},  // swallowed, as any word after /TIME
   };
   for (const Case& c : cases) {
     ProgramOptions o = parse(c.words);

@@ -1,4 +1,6 @@
-// The AVI writer and the ZMBV encoder on any sequence of frames. The input is a script of
+// The AVI writer and the ZMBV encoders on any sequence of frames: the default recording's, or
+// the compact one's when bit 3 of the input's first byte (its first operation too) is set. The
+// input is a script of
 // operations on a picture, its palette and the recording's fade level (fills, noise, scrolls,
 // scattered pixels, palette entries), each frame recorded as a key or a delta frame as the
 // input asks, with its sound from the input, and checkpoints of the header between frames.
@@ -9,6 +11,7 @@
 // sound chunk byte for byte with the samples given.
 #include "recorder/avi.h"
 #include "recorder/zmbv.h"
+#include "recorder/zmbv_compact.h"
 #include "tests/fuzz/fuzz_support.h"
 #include "tests/fuzz/zmbv_decoder.h"
 #include "support/temp_files.h"
@@ -21,7 +24,8 @@
 
 namespace {
 
-constexpr uint32_t MOST_FRAMES = 16;  // keeps an input to a few milliseconds
+constexpr uint32_t MOST_FRAMES = 16;         // keeps an input to a few milliseconds
+constexpr uint32_t MOST_COMPACT_FRAMES = 8;  // the compact encoder searches every motion vector
 
 // Takes the input's bytes in order; zeros once it is used up.
 struct Script {
@@ -123,13 +127,14 @@ uint32_t u32(const std::vector<uint8_t>& b, size_t at) {
 bool is(const std::vector<uint8_t>& b, size_t at, const char* id) { return std::memcmp(&b[at], id, 4) == 0; }
 
 // The finished file, read back and checked against what was recorded.
-void check_file(const std::vector<uint8_t>& file, const std::vector<Expected>& frames) {
+void check_file(const std::vector<uint8_t>& file, const std::vector<Expected>& frames, bool compact) {
   const uint32_t n = uint32_t(frames.size());
   FUZZ_CHECK(file.size() >= 334);
   FUZZ_CHECK(is(file, 0, "RIFF") && u32(file, 4) == file.size() - 8 && is(file, 8, "AVI "));
   FUZZ_CHECK(is(file, 12, "LIST") && u32(file, 16) == 294 && is(file, 20, "hdrl") && is(file, 24, "avih"));
   FUZZ_CHECK(u32(file, 44) == 0x110 && u32(file, 48) == n && u32(file, 56) == 2);
   FUZZ_CHECK(is(file, 108, "vids") && is(file, 112, "ZMBV") && u32(file, 140) == n);
+  FUZZ_CHECK((file[186] | file[187] << 8) == (compact ? 8 : 32));
   FUZZ_CHECK(is(file, 232, "auds") && u32(file, 264) == n * AVI_AUDIO_SAMPLES_PER_FRAME);
   FUZZ_CHECK(is(file, 314, "LIST") && is(file, 322, "movi"));
   const size_t idx1 = 322 + size_t(u32(file, 318));
@@ -159,7 +164,7 @@ void check_file(const std::vector<uint8_t>& file, const std::vector<Expected>& f
         std::fprintf(stderr, "frame %u: %s\n", i / 2, why.c_str());
         FUZZ_CHECK(!"every frame decodes");
       }
-      FUZZ_CHECK(decoder.last_was_key() == expected.key);
+      FUZZ_CHECK(decoder.last_was_key() == expected.key && decoder.pixel_format() == (compact ? 4 : 8));
       FUZZ_CHECK(decoder.picture() == expected.pixels);
       largest_video = std::max(largest_video, size);
     } else {
@@ -179,15 +184,20 @@ void check_file(const std::vector<uint8_t>& file, const std::vector<Expected>& f
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t size) {
   Script s{input, size};
   const std::string path = test_temp_path("recorder.avi");
+  const bool compact = size > 0 && (input[0] & 8);
+  ZmbvCompactEncoder encoder{};
   FUZZ_CHECK(avi_open(path.c_str()) == 0);
-  FUZZ_CHECK(zmbv_alloc());
-  avi_write_headers();
+  FUZZ_CHECK(compact ? zmbv_compact_init(&encoder) : zmbv_alloc());
+  if (compact)
+    avi_write_headers_for(8);
+  else
+    avi_write_headers();
   FUZZ_CHECK(avi_writer.error == 0);
 
   std::vector<uint8_t> frame8(ZMBV_WIDTH * ZMBV_HEIGHT, 0), palette(768, 0);
   uint32_t level = 256;
   std::vector<Expected> frames;
-  while (s.more() && frames.size() < MOST_FRAMES) {
+  while (s.more() && frames.size() < (compact ? MOST_COMPACT_FRAMES : MOST_FRAMES)) {
     uint8_t op = s.byte();
     if (op < 0xC0) {
       operate(s, op, frame8.data(), palette.data(), &level);
@@ -201,9 +211,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t size) {
     e.sound.resize(AVI_AUDIO_CHUNK_BYTES);
     for (uint32_t i = 0; i < AVI_AUDIO_CHUNK_BYTES; i++)
       e.sound[i] = op & 4 ? s.byte() : uint8_t(i * 37 + frames.size());
-    zmbv_convert_frame(frame8.data(), palette.data(), level);
-    zmbv_encode_frame(e.key);
-    zmbv_swap_frames();
+    if (compact) {
+      uint32_t bytes = zmbv_compact_encode_frame(&encoder, frame8.data(), palette.data(), level, e.key);
+      FUZZ_CHECK(bytes > 0);
+      avi_write_video_chunk(encoder.chunk, bytes, e.key);
+    } else {
+      zmbv_convert_frame(frame8.data(), palette.data(), level);
+      zmbv_encode_frame(e.key);
+      zmbv_swap_frames();
+    }
     avi_write_chunk("01wb", e.sound.data(), AVI_AUDIO_CHUNK_BYTES, AVI_FLAG_KEY_FRAME);
     frames.push_back(std::move(e));
     FUZZ_CHECK(avi_writer.error == 0);
@@ -214,6 +230,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t size) {
   FUZZ_CHECK(avi_finish(n, n * AVI_AUDIO_SAMPLES_PER_FRAME) == n);
   FUZZ_CHECK(avi_writer.error == 0);
   zmbv_free();
+  zmbv_compact_free(&encoder);
 
   std::vector<uint8_t> file;
   if (FILE* f = std::fopen(path.c_str(), "rb")) {
@@ -222,7 +239,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t size) {
     while ((got = std::fread(buffer, 1, sizeof buffer, f)) > 0) file.insert(file.end(), buffer, buffer + got);
     std::fclose(f);
   }
-  check_file(file, frames);
+  check_file(file, frames, compact);
   std::remove(path.c_str());
   return 0;
 }

@@ -5,7 +5,11 @@
 #include <cstring>
 
 ZmbvDecoder::ZmbvDecoder(int width, int height)
-    : width_(width), height_(height), picture_(size_t(width) * height * 4, 0) {}
+    : width_(width),
+      height_(height),
+      picture_(size_t(width) * height * 4, 0),
+      palette_(768, 0),
+      shown_(size_t(width) * height * 4, 0) {}
 
 ZmbvDecoder::~ZmbvDecoder() { end_stream(); }
 
@@ -30,9 +34,11 @@ bool ZmbvDecoder::decode(const uint8_t* data, size_t size, std::string* why) {
     if (size < 7) return fail("a key frame shorter than its header");
     if (data[1] != 0 || data[2] != 1) return fail("a format version other than 0.1");
     if (data[3] > 1) return fail("a compression other than none or zlib");
-    if (data[4] != 8) return fail("a pixel format other than 32 bits");
+    if (data[4] != 8 && data[4] != 4) return fail("a pixel format other than 32 or 8 bits");
     if (data[5] == 0 || data[6] == 0) return fail("an empty block size");
     compression_ = data[3];
+    format_ = data[4];
+    bytes_per_pixel_ = format_ == 8 ? 4 : 1;
     block_w_ = data[5];
     block_h_ = data[6];
     at = 7;
@@ -45,15 +51,23 @@ bool ZmbvDecoder::decode(const uint8_t* data, size_t size, std::string* why) {
   } else if (compression_ < 0) {
     return fail("a delta frame without a key frame before it");
   }
-  if (flags & 2) return fail("a palette change in a 32-bit format");
-  const size_t frame_bytes = size_t(width_) * height_ * 4;
+  const bool palettized = format_ == 4;
+  if ((flags & 2) && !palettized) return fail("a palette change in a 32-bit format");
+  // A key frame of the 8-bit format always carries its palette; a delta frame its change when
+  // the flag says so.
+  const size_t palette_bytes = palettized && (key || (flags & 2)) ? 768 : 0;
+  const size_t frame_bytes = size_t(width_) * height_ * bytes_per_pixel_;
   const size_t blocks = size_t((width_ + block_w_ - 1) / block_w_) * ((height_ + block_h_ - 1) / block_h_);
   const size_t table_bytes = (blocks * 2 + 3) & ~size_t(3);
-  if (!inflate_payload(data + at, size - at, key ? frame_bytes : table_bytes + frame_bytes, why)) {
+  if (!inflate_payload(data + at, size - at, palette_bytes + (key ? frame_bytes : table_bytes + frame_bytes),
+                       why)) {
     compression_ = -1;
     end_stream();
     return false;
   }
+  if (payload_.size() < palette_bytes) return fail("a frame shorter than its palette");
+  for (size_t i = 0; i < palette_bytes; i++) palette_[i] = key ? payload_[i] : palette_[i] ^ payload_[i];
+  payload_.erase(payload_.begin(), payload_.begin() + long(palette_bytes));
   if (key) {
     if (payload_.size() != frame_bytes)
       return fail("a key frame of " + std::to_string(payload_.size()) + " bytes");
@@ -62,6 +76,18 @@ bool ZmbvDecoder::decode(const uint8_t* data, size_t size, std::string* why) {
     compression_ = -1;
     end_stream();
     return false;
+  }
+  if (palettized) {
+    for (size_t p = 0; p < size_t(width_) * height_; p++) {
+      const uint8_t* colour = &palette_[size_t(picture_[p]) * 3];
+      uint8_t* out = &shown_[p * 4];
+      out[0] = colour[2];
+      out[1] = colour[1];
+      out[2] = colour[0];
+      out[3] = 0;
+    }
+  } else {
+    shown_ = picture_;
   }
   last_key_ = key;
   return true;
@@ -123,24 +149,25 @@ bool ZmbvDecoder::apply_delta(std::string* why) {
     const int8_t vx = int8_t(payload_[size_t(b) * 2]), vy = int8_t(payload_[size_t(b) * 2 + 1]);
     const bool has_xor = vx & 1;
     const int dx = vx >> 1, dy = vy >> 1;
-    const size_t xor_bytes = size_t(w) * h * 4;
+    const size_t n = bytes_per_pixel_;
+    const size_t xor_bytes = size_t(w) * h * n;
     if (has_xor && at + xor_bytes > payload_.size()) {
       *why = "XOR data of block " + std::to_string(b) + " cut short";
       return false;
     }
     for (int r = 0; r < h; r++) {
-      uint8_t* row = &picture_[(size_t(y0 + r) * width_ + size_t(x0)) * 4];
+      uint8_t* row = &picture_[(size_t(y0 + r) * width_ + size_t(x0)) * n];
       const int sy = y0 + r + dy;
       for (int c = 0; c < w; c++) {
         const int sx = x0 + c + dx;
         if (sx >= 0 && sx < width_ && sy >= 0 && sy < height_)
-          std::memcpy(row + c * 4, &previous_[(size_t(sy) * width_ + size_t(sx)) * 4], 4);
+          std::memcpy(row + c * n, &previous_[(size_t(sy) * width_ + size_t(sx)) * n], n);
         else
-          std::memset(row + c * 4, 0, 4);  // moved in from outside the picture
+          std::memset(row + c * n, 0, n);  // moved in from outside the picture
       }
       if (has_xor) {
-        const uint8_t* x = &payload_[at + size_t(r) * w * 4];
-        for (int k = 0; k < w * 4; k++) row[k] ^= x[k];
+        const uint8_t* x = &payload_[at + size_t(r) * w * n];
+        for (size_t k = 0; k < w * n; k++) row[k] ^= x[k];
       }
     }
     if (has_xor) at += xor_bytes;

@@ -4,8 +4,10 @@
 // (x then y, each a signed byte shifted left by one, bit 0 of x set when XOR data follows) and
 // the XOR data of those blocks against the previous picture moved by the vector. zlib inflates
 // one stream that a key frame starts and each later delta frame continues, every frame ending
-// on a sync-flush boundary. Only 32-bit pixels (format 8, four bytes blue, green, red, 0) are
-// decoded: the format of our recordings; the 8-bit formats with their palettes are refused.
+// on a sync-flush boundary. Two pixel formats are decoded, those of our recordings: 32 bits
+// (format 8, four bytes blue, green, red, 0), and 8 bits palettized (format 4): a key frame's
+// data then begins with the palette (256 x red, green, blue), and a delta frame whose flag bit 1
+// is set begins with the palette's change, XORed into it. The 16-bit formats are refused.
 #pragma once
 
 #include <zlib.h>
@@ -24,8 +26,10 @@ class ZmbvDecoder {
   // Decodes one video chunk's data into picture(); false with *why on anything the format
   // does not allow (then the decoder needs a key frame again).
   bool decode(const uint8_t* data, size_t size, std::string* why);
-  // The picture last decoded: width x height pixels of 4 bytes, rows top to bottom.
-  const std::vector<uint8_t>& picture() const { return picture_; }
+  // The picture last decoded: width x height pixels of 4 bytes (blue, green, red, 0; an 8-bit
+  // picture through its palette), rows top to bottom.
+  const std::vector<uint8_t>& picture() const { return shown_; }
+  int pixel_format() const { return format_; }  // of the last key frame: 8 or 4
   bool last_was_key() const { return last_key_; }
 
  private:
@@ -36,9 +40,13 @@ class ZmbvDecoder {
   int width_, height_;
   int block_w_ = 0, block_h_ = 0;
   int compression_ = -1;  // 0 none, 1 zlib; -1 before the first key frame
+  int format_ = 0;        // 8: 32-bit pixels, 4: 8-bit palettized
+  size_t bytes_per_pixel_ = 4;
   bool last_key_ = false;
   z_stream z_{};
   bool stream_open_ = false;
-  std::vector<uint8_t> payload_;  // the frame's data after decompression
-  std::vector<uint8_t> picture_, previous_;
+  std::vector<uint8_t> payload_;             // the frame's data after decompression
+  std::vector<uint8_t> picture_, previous_;  // pixels of the format's size
+  std::vector<uint8_t> palette_;             // 768 bytes (8-bit format)
+  std::vector<uint8_t> shown_;               // the picture as 32-bit pixels
 };

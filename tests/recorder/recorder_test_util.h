@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -209,24 +210,38 @@ inline std::string describe(const std::vector<Symbol>& symbols) {
 
 #include "recorder/avi.h"
 #include "recorder/zmbv.h"
+#include "recorder/recorder.h"
+#include "recorder/zmbv_compact.h"
 
 namespace rectest {
 
-// Drives the file writer and the encoder directly, frame by frame, as a recording does.
+// Drives the file writer and an encoder directly, frame by frame, as a recording does: the
+// default format, or with `compact` the compact one.
 struct DirectRecording {
+  bool compact = false;
   uint32_t frames = 0;
   uint32_t samples = 0;
+  ZmbvCompactEncoder encoder{};
   bool open(const std::string& path) {
     frames = samples = 0;
     if (avi_open(path.c_str()) != 0) return false;
-    if (!zmbv_alloc()) return false;
-    avi_write_headers();
+    if (compact ? !zmbv_compact_init(&encoder) : !zmbv_alloc()) return false;
+    if (compact)
+      avi_write_headers_for(8);
+    else
+      avi_write_headers();
     return avi_writer.error == 0;
   }
   void frame(const uint8_t* pixels, const uint8_t* palette, uint32_t level, const int16_t* audio) {
-    zmbv_convert_frame(pixels, palette, level);
-    zmbv_encode_frame(frames % ZMBV_KEY_INTERVAL == 0);
-    zmbv_swap_frames();
+    int key = frames % ZMBV_KEY_INTERVAL == 0;
+    if (compact) {
+      uint32_t size = zmbv_compact_encode_frame(&encoder, pixels, palette, level, key);
+      avi_write_video_chunk(encoder.chunk, size, key);
+    } else {
+      zmbv_convert_frame(pixels, palette, level);
+      zmbv_encode_frame(key);
+      zmbv_swap_frames();
+    }
     frames++;
     static const int16_t silence[AVI_AUDIO_SAMPLES_PER_FRAME] = {};
     avi_write_chunk("01wb", audio ? audio : silence, AVI_AUDIO_CHUNK_BYTES, AVI_FLAG_KEY_FRAME);
@@ -242,9 +257,18 @@ struct DirectRecording {
   int32_t close() {
     held = avi_finish(frames, samples);
     zmbv_free();
+    zmbv_compact_free(&encoder);
     return avi_writer.error;
   }
 };
+
+// The two formats a recording may take, for tables of cases: the recorder flag and a name.
+struct Format {
+  int flag;
+  const char* name;
+};
+inline const Format FORMATS[] = {{0, "default"}, {RECORDER_FLAG_COMPACT, "compact"}};
+inline void PrintTo(const Format& format, std::ostream* out) { *out << format.name; }
 
 // The movi chunks of a file walked one after another from the first, while a whole chunk lies
 // before `end`: what a reader finds without an index.

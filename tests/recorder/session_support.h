@@ -39,7 +39,10 @@ class Session : public ::testing::Test {
     ASSERT_TRUE(show_open(config));
     recorder_set_time_limit(0, 0);
     recorder_set_size_limit(0);
-    path_ = test_temp_path(::testing::UnitTest::GetInstance()->current_test_info()->name()) + ".avi";
+    std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    for (char& c : name)
+      if (c == '/') c = '_';  // a test of both formats is named after its format too
+    path_ = test_temp_path(name) + ".avi";
   }
   void TearDown() override {
     recorder_close();
@@ -91,6 +94,11 @@ class Session : public ::testing::Test {
 
   std::string path_;
 };
+
+// The session's tests that hold for both formats, run once with each (the recorder flag of
+// GetParam()).
+class SessionFormats : public Session, public ::testing::WithParamInterface<Format> {};
+inline std::string format_name(const ::testing::TestParamInfo<Format>& info) { return info.param.name; }
 
 // The converted value of a 6-bit component at a level, as a player shows it.
 inline uint8_t shown(uint32_t v6, uint32_t level) { return uint8_t(level * ((v6 << 2) | (v6 >> 4)) >> 8); }

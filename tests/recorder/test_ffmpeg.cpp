@@ -68,36 +68,40 @@ std::vector<uint8_t> expected_bgr0(const std::vector<uint8_t>& pixels, const std
 
 TEST(RecordingDecodes, FfmpegReproducesEveryFrameAndSample) {
   if (!have_ffmpeg()) GTEST_SKIP() << "ffmpeg/ffprobe not on PATH";
-  std::string path = test_temp_path("ffmpeg.avi");
-  DirectRecording rec;
-  ASSERT_TRUE(rec.open(path));
-  std::vector<std::vector<uint8_t>> expected;
-  std::vector<int16_t> sound;
-  std::vector<uint8_t> pixels, palette;
-  for (int t = 0; t < FRAMES; t++) {
-    make_frame(t, &pixels, &palette);
-    uint32_t level = t >= FRAMES - 60 ? uint32_t(FRAMES - 1 - t) * 256 / 60 : 256;
-    expected.push_back(expected_bgr0(pixels, palette, level));
-    int16_t audio[315];
-    for (int i = 0; i < 315; i++) {
-      int s = t * 315 + i;
-      audio[i] = int16_t(((s * 37) % 2000 - 1000) * 30 + (s % 7) - 32768 * (s % 4409 == 0));
+  for (const Format& format : FORMATS) {
+    SCOPED_TRACE(format.name);
+    std::string path = test_temp_path("ffmpeg.avi");
+    DirectRecording rec;
+    rec.compact = format.flag != 0;
+    ASSERT_TRUE(rec.open(path));
+    std::vector<std::vector<uint8_t>> expected;
+    std::vector<int16_t> sound;
+    std::vector<uint8_t> pixels, palette;
+    for (int t = 0; t < FRAMES; t++) {
+      make_frame(t, &pixels, &palette);
+      uint32_t level = t >= FRAMES - 60 ? uint32_t(FRAMES - 1 - t) * 256 / 60 : 256;
+      expected.push_back(expected_bgr0(pixels, palette, level));
+      int16_t audio[315];
+      for (int i = 0; i < 315; i++) {
+        int s = t * 315 + i;
+        audio[i] = int16_t(((s * 37) % 2000 - 1000) * 30 + (s % 7) - 32768 * (s % 4409 == 0));
+      }
+      sound.insert(sound.end(), audio, audio + 315);
+      rec.frame(pixels.data(), palette.data(), level, audio);
     }
-    sound.insert(sound.end(), audio, audio + 315);
-    rec.frame(pixels.data(), palette.data(), level, audio);
-  }
-  ASSERT_EQ(rec.close(), 0);
+    ASSERT_EQ(rec.close(), 0);
 
-  check_streams(path, FRAMES);
-  check_video(path, expected);
-  check_audio(path, sound);
-  remove(path.c_str());
+    check_streams(path, FRAMES);
+    check_video(path, expected);
+    check_audio(path, sound);
+    remove(path.c_str());
+  }
 }
 
 // The same through the recording session: passes that draw, set the palette and present as the
 // show does, passes that present nothing, the time limit with its fade of picture and sound,
-// and the mixer's output as the sound track.
-TEST_F(Session, FfmpegDecodesARecordedShow) {
+// and the mixer's output as the sound track; in either format.
+TEST_P(SessionFormats, FfmpegDecodesARecordedShow) {
   if (!have_ffmpeg()) GTEST_SKIP() << "ffmpeg/ffprobe not on PATH";
   const uint32_t L = 360, F = 70;
   recorder_set_time_limit(L, F);
@@ -106,7 +110,7 @@ TEST_F(Session, FfmpegDecodesARecordedShow) {
   make_frame(0, &pixels, &palette);
   set_palette(palette.data());
   grab_as_at_open();
-  ASSERT_EQ(recorder_open(path_.c_str(), RECORDER_FLAG_FAST), 0);
+  ASSERT_EQ(recorder_open(path_.c_str(), RECORDER_FLAG_FAST | GetParam().flag), 0);
 
   std::vector<std::vector<uint8_t>> expected;
   // What the recording must show: the last presented picture, in the palette of the present,
@@ -143,3 +147,5 @@ TEST_F(Session, FfmpegDecodesARecordedShow) {
   check_video(path_, expected);
   check_audio(path_, track);
 }
+
+INSTANTIATE_TEST_SUITE_P(Formats, SessionFormats, ::testing::ValuesIn(FORMATS), format_name);

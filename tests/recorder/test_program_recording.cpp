@@ -1,6 +1,6 @@
 // The real program recording headless: /REC with /TIME and /FAST, a file that cannot be
-// created, and Esc during a paced recording; the two report lines, the exit code, and the file
-// as ffprobe and ffmpeg see it.
+// created, and Esc during a paced recording, in both formats where both apply; the two report
+// lines, the exit code, and the file as ffprobe and ffmpeg see it.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -47,17 +47,21 @@ ProgramRun run_program(const std::string& args, int esc_after_ms = 0) {
 }  // namespace
 
 TEST(ProgramRecording, TimeLimitedFastRecording) {
-  // Relative (a word starting with / would be an option): it lands where the program runs.
-  std::string name = "timed.avi", file = test_temp_path(name);
-  ProgramRun run = run_program("/REC " + name + " /FAST /TIME 0:03 /FADE 1");
-  EXPECT_EQ(run.exit_code, 0);
-  EXPECT_EQ(run.out, "Enregistrement " + name + " : termine\n210 images, 3,00 s\n");
-  std::vector<uint8_t> bytes = read_bytes(file);
-  ASSERT_GT(bytes.size(), 326u);
-  EXPECT_EQ(u32(bytes, 48), 210u);
-  EXPECT_EQ(u32(bytes, 264), 210u * 315);
-  if (have_ffmpeg()) check_streams(file, 210);
-  remove(file.c_str());
+  for (const char* format : {"", " /COMPACT"}) {
+    SCOPED_TRACE(*format ? format : "default");
+    // Relative (a word starting with / would be an option): it lands where the program runs.
+    std::string name = "timed.avi", file = test_temp_path(name);
+    ProgramRun run = run_program("/REC " + name + " /FAST /TIME 0:03 /FADE 1" + format);
+    EXPECT_EQ(run.exit_code, 0);
+    EXPECT_EQ(run.out, "Enregistrement " + name + " : termine\n210 images, 3,00 s\n");
+    std::vector<uint8_t> bytes = read_bytes(file);
+    ASSERT_GT(bytes.size(), 326u);
+    EXPECT_EQ(u32(bytes, 48), 210u);
+    EXPECT_EQ(u32(bytes, 264), 210u * 315);
+    EXPECT_EQ(u16(bytes, 186), *format ? 8u : 32u) << "bits per pixel";
+    if (have_ffmpeg()) check_streams(file, 210);
+    remove(file.c_str());
+  }
 }
 
 TEST(ProgramRecording, FileThatCannotBeCreated) {
@@ -71,19 +75,22 @@ TEST(ProgramRecording, FileThatCannotBeCreated) {
 // Paced at real time, Esc ends the recording after about a second and a half: a valid file,
 // "termine". (A slow start-up only shortens the recording.)
 TEST(ProgramRecording, EscDuringAPacedRecording) {
-  std::string name = "esc.avi", file = test_temp_path(name);
-  ProgramRun run = run_program("/REC " + name, 1500);
-  EXPECT_EQ(run.exit_code, 0);
-  std::string head = "Enregistrement " + name + " : termine\n";
-  ASSERT_EQ(run.out.substr(0, head.size()), head) << run.out;
-  unsigned long frames = strtoul(run.out.c_str() + head.size(), nullptr, 10);
-  EXPECT_GT(frames, 0u);
-  EXPECT_LT(frames, 1000u);  // far from the whole show: Esc ended it
-  std::vector<uint8_t> bytes = read_bytes(file);
-  ASSERT_GT(bytes.size(), 326u);
-  EXPECT_EQ(u32(bytes, 4), bytes.size() - 8);
-  EXPECT_EQ(u32(bytes, 48), frames);
-  EXPECT_EQ(read_index(bytes).size(), 2 * frames);
-  if (have_ffmpeg()) check_streams(file, unsigned(frames));
-  remove(file.c_str());
+  for (const char* format : {"", " /COMPACT"}) {
+    SCOPED_TRACE(*format ? format : "default");
+    std::string name = "esc.avi", file = test_temp_path(name);
+    ProgramRun run = run_program("/REC " + name + format, 1500);
+    EXPECT_EQ(run.exit_code, 0);
+    std::string head = "Enregistrement " + name + " : termine\n";
+    ASSERT_EQ(run.out.substr(0, head.size()), head) << run.out;
+    unsigned long frames = strtoul(run.out.c_str() + head.size(), nullptr, 10);
+    EXPECT_GT(frames, 0u);
+    EXPECT_LT(frames, 1000u);  // far from the whole show: Esc ended it
+    std::vector<uint8_t> bytes = read_bytes(file);
+    ASSERT_GT(bytes.size(), 326u);
+    EXPECT_EQ(u32(bytes, 4), bytes.size() - 8);
+    EXPECT_EQ(u32(bytes, 48), frames);
+    EXPECT_EQ(read_index(bytes).size(), 2 * frames);
+    if (have_ffmpeg()) check_streams(file, unsigned(frames));
+    remove(file.c_str());
+  }
 }

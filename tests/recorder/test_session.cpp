@@ -1,6 +1,7 @@
 // The recording session: the time limit and its fade of picture and sound, key frames, passes
 // that present nothing, the result codes and their texts, opening and closing twice, the 2 GB
-// guard, a write failure during the show, Esc, and the pacing against real time.
+// guard, a write failure during the show, Esc, and the pacing against real time; what holds for
+// both formats, the default and the compact one, is checked in both.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -8,6 +9,7 @@
 #include <cstring>
 #include <vector>
 
+#include "tests/fuzz/zmbv_decoder.h"
 #include "tests/recorder/ffmpeg_util.h"
 #include "platform/host_audio.h"
 #include "tests/recorder/session_support.h"
@@ -27,39 +29,31 @@ std::vector<uint8_t> flat_palette(uint8_t r, uint8_t g, uint8_t b) {
   return p;
 }
 
-// The recorded pictures, inflated and rebuilt from the file's video chunks (zlib does the
-// inflating; the block rebuild is the format's XOR rule).
+// The recorded pictures as the tests' own decoder (written from the format) rebuilds them, in
+// either format, as 32-bit pixels.
 std::vector<std::vector<uint8_t>> decode_frames(const std::vector<Chunk>& chunks) {
   std::vector<std::vector<uint8_t>> frames;
-  ZmbvInflater z;
-  std::vector<uint8_t> picture(256000), out;
+  ZmbvDecoder decoder(320, 200);
   for (const Chunk& c : chunks) {
     if (c.id != "00dc") continue;
-    if (!z.feed(c.data, &out)) break;
-    if (c.data[0] & 1) {
-      picture = out;
-    } else {
-      size_t at = 520;
-      for (int b = 0; b < 260 && at <= out.size(); b++) {
-        if (!out[b * 2]) continue;
-        int bx = b % 20, by = b / 20, rows = by == 12 ? 8 : 16;
-        for (int r = 0; r < rows && at + 64 <= out.size(); r++, at += 64)
-          for (int i = 0; i < 64; i++) picture[(by * 16 + r) * 1280 + bx * 64 + i] ^= out[at + i];
-      }
+    std::string why;
+    if (!decoder.decode(c.data.data(), c.data.size(), &why)) {
+      ADD_FAILURE() << "frame " << frames.size() << ": " << why;
+      break;
     }
-    frames.push_back(picture);
+    frames.push_back(decoder.picture());
   }
   return frames;
 }
 
 }  // namespace
 
-TEST_F(Session, TimeLimitWithFade) {
+TEST_P(SessionFormats, TimeLimitWithFade) {
   recorder_set_time_limit(10 * 70, 2 * 70);  // /TIME 0:10 /FADE 2
   std::vector<int16_t> sound = start_known_sound();
   std::vector<uint8_t> white = flat_palette(63, 63, 63);
   set_palette(white.data());
-  ASSERT_EQ(recorder_open(path_.c_str(), RECORDER_FLAG_FAST), 0);
+  ASSERT_EQ(recorder_open(path_.c_str(), RECORDER_FLAG_FAST | GetParam().flag), 0);
   std::vector<uint8_t> picture(64000, 7);
   int passes = 0;
   for (int going = 1; going && passes < 1000; passes++) going = pass(&picture, nullptr);
@@ -76,7 +70,8 @@ TEST_F(Session, TimeLimitWithFade) {
   for (size_t i = 0; i < chunks.size(); i += 2) {
     bool key = (i / 2) % 300 == 0;  // frames 0, 300, 600
     EXPECT_EQ(chunks[i].flags, key ? 0x10u : 0u) << "frame " << i / 2;
-    EXPECT_EQ(chunks[i].data[0], key ? 1 : 0) << "frame " << i / 2;
+    // The frame's flags: bit 0 a key frame; in the compact format bit 1 a palette (change).
+    EXPECT_EQ(chunks[i].data[0] & (GetParam().flag ? 1 : 0xFF), key ? 1 : 0) << "frame " << i / 2;
   }
 
   // Picture: level 256 up to frame 559, then (699 - n) * 256 / 140 down to 0 on frame 699.
@@ -140,12 +135,12 @@ TEST_F(Session, FadeLongerThanLimitCoversTheRecording) {
 
 // Passes that present nothing record the last presented picture, with the palette as it stood
 // after the previous frame; the first pass after opening takes the screen and palette at open.
-TEST_F(Session, PassWithoutPresentRepeatsThePicture) {
+TEST_P(SessionFormats, PassWithoutPresentRepeatsThePicture) {
   std::vector<uint8_t> at_open = flat_palette(10, 20, 30);
   set_palette(at_open.data());
   memset(back_buffer, 3, SCREEN_BYTES);
   grab_as_at_open();
-  ASSERT_EQ(recorder_open(path_.c_str(), RECORDER_FLAG_FAST), 0);
+  ASSERT_EQ(recorder_open(path_.c_str(), RECORDER_FLAG_FAST | GetParam().flag), 0);
 
   std::vector<uint8_t> p1(64000, 5), p2(64000, 9);
   std::vector<uint8_t> x = flat_palette(63, 0, 0), y = flat_palette(0, 63, 0), z = flat_palette(0, 0, 63);
@@ -194,13 +189,14 @@ TEST_F(Session, CannotCreateTheFile) {
 }
 
 // A header that cannot be written: code 3 from the open, nothing left open or allocated.
-TEST_F(Session, HeaderWriteFailure) {
-  EXPECT_EQ(recorder_open("/dev/full", 0), RECORDER_ERROR_WRITE);
+TEST_P(SessionFormats, HeaderWriteFailure) {
+  EXPECT_EQ(recorder_open("/dev/full", GetParam().flag), RECORDER_ERROR_WRITE);
   EXPECT_EQ(recorder_status(), RECORDER_ERROR_WRITE);
   EXPECT_FALSE(recorder_is_open());
   EXPECT_EQ(recorder_state.audio, nullptr);
   EXPECT_EQ(avi_writer.file, nullptr);
   EXPECT_EQ(zmbv_encoder.current, nullptr);
+  EXPECT_EQ(recorder_state.compact, nullptr);
 }
 
 TEST_F(Session, OpenTwiceAndCloseTwice) {
@@ -220,8 +216,8 @@ TEST_F(Session, OpenTwiceAndCloseTwice) {
 }
 
 // Esc during a recording: the pass finishes, the close writes a valid file, "termine".
-TEST_F(Session, EscEndsWithAValidFile) {
-  ASSERT_EQ(recorder_open(path_.c_str(), RECORDER_FLAG_FAST), 0);
+TEST_P(SessionFormats, EscEndsWithAValidFile) {
+  ASSERT_EQ(recorder_open(path_.c_str(), RECORDER_FLAG_FAST | GetParam().flag), 0);
   std::vector<uint8_t> pic(64000, 2), pal = flat_palette(5, 5, 5);
   for (int i = 0; i < 40; i++) pass(&pic, pal.data());
   recorder_close();  // the show's end after the Esc pass
@@ -234,9 +230,9 @@ TEST_F(Session, EscEndsWithAValidFile) {
 
 // The size guard, lowered so that a test reaches it: the file is closed with its index and
 // header, code 4, and the show is told to quit.
-TEST_F(Session, SizeGuardClosesAPlayableFile) {
+TEST_P(SessionFormats, SizeGuardClosesAPlayableFile) {
   recorder_set_size_limit(1000000);
-  ASSERT_EQ(recorder_open(path_.c_str(), RECORDER_FLAG_FAST), 0);
+  ASSERT_EQ(recorder_open(path_.c_str(), RECORDER_FLAG_FAST | GetParam().flag), 0);
   std::vector<uint8_t> pic(64000), pal(768);
   for (int i = 0; i < 768; i++) pal[i] = uint8_t(i & 63);
   uint32_t seed = 1;
@@ -262,14 +258,14 @@ TEST_F(Session, SizeGuardClosesAPlayableFile) {
 // 3 after the frame, the recorder closes itself and the show quits. The count the report gives
 // is that of the frames the file holds whole (not the frame under way, nor one whose sound was
 // still in the stream's buffer), and the header, patched in place, says the same.
-TEST_F(Session, WriteFailureDuringTheShow) {
+TEST_P(SessionFormats, WriteFailureDuringTheShow) {
   struct rlimit saved;
   ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
   void (*old_handler)(int) = signal(SIGXFSZ, SIG_IGN);
   struct rlimit small = saved;
   small.rlim_cur = 200000;
   ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-  ASSERT_EQ(recorder_open(path_.c_str(), RECORDER_FLAG_FAST), 0);
+  ASSERT_EQ(recorder_open(path_.c_str(), RECORDER_FLAG_FAST | GetParam().flag), 0);
   std::vector<uint8_t> pic(64000), pal(768);
   for (int i = 0; i < 768; i++) pal[i] = uint8_t(i & 63);
   uint32_t seed = 7;
@@ -299,8 +295,8 @@ TEST_F(Session, WriteFailureDuringTheShow) {
 
 // Every second of recorded time the header says what the file holds so far, so a recording
 // whose process dies keeps all but its last second; the close writes the final header.
-TEST_F(Session, HeaderIsMadeTrueEverySecond) {
-  ASSERT_EQ(recorder_open(path_.c_str(), RECORDER_FLAG_FAST), 0);
+TEST_P(SessionFormats, HeaderIsMadeTrueEverySecond) {
+  ASSERT_EQ(recorder_open(path_.c_str(), RECORDER_FLAG_FAST | GetParam().flag), 0);
   std::vector<uint8_t> pic(64000), pal = flat_palette(10, 20, 30);
   for (uint32_t n = 1; n <= 150; n++) {
     for (int at = 0; at < 64000; at += 97) pic[size_t(at)] = uint8_t(n + uint32_t(at));
@@ -336,6 +332,8 @@ TEST_F(Session, PacedRecordingKeepsToRealTime) {
   EXPECT_LE(live, 40u);
   recorder_close();
 }
+
+INSTANTIATE_TEST_SUITE_P(Formats, SessionFormats, ::testing::ValuesIn(FORMATS), format_name);
 
 // Recording with a card that echoes the sound: the pacing keeps the card's queue near 1/20 s,
 // so after every frame at most 1102 samples wait (or three ticks went by), and the card never

@@ -50,7 +50,8 @@ INSTANTIATE_TEST_SUITE_P(IdleSpinAndAudioProbe, Program,
 // comes, and the file must end in silence reached by a fade, not cut mid-sound.
 TEST(ProgramLive, EscFadesTheSoundOut) {
   std::string dir = test_temp_dir(), wav = test_temp_path("live_end.wav");
-  std::string command = "cd " + dir + " && DEMO_VIDEO=none DEMO_AUDIO=" + wav + " timeout 60 " DEMO_BUILD_DIR "/demo";
+  std::string command =
+      "cd " + dir + " && DEMO_VIDEO=none DEMO_AUDIO=" + wav + " timeout 60 " DEMO_BUILD_DIR "/demo";
   FILE* pipe = popen(command.c_str(), "w");
   ASSERT_NE(pipe, nullptr);
   usleep(2500000);
@@ -61,11 +62,13 @@ TEST(ProgramLive, EscFadesTheSoundOut) {
   EXPECT_EQ(WEXITSTATUS(status), 0);
 
   std::vector<int16_t> played;
-  FILE* decode = popen(("ffmpeg -v error -i '" + wav + "' -f s16le -acodec pcm_s16le - 2>/dev/null").c_str(), "r");
+  FILE* decode =
+      popen(("ffmpeg -v error -i '" + wav + "' -f s16le -acodec pcm_s16le - 2>/dev/null").c_str(), "r");
   ASSERT_NE(decode, nullptr);
   int16_t buffer[4096];
   size_t n;
-  while ((n = std::fread(buffer, sizeof(int16_t), 4096, decode)) > 0) played.insert(played.end(), buffer, buffer + n);
+  while ((n = std::fread(buffer, sizeof(int16_t), 4096, decode)) > 0)
+    played.insert(played.end(), buffer, buffer + n);
   ASSERT_EQ(pclose(decode), 0) << "ffmpeg could not decode " << wav;
   size_t last = played.size();
   while (last > 0 && played[last - 1] == 0) --last;

@@ -96,37 +96,44 @@ TEST(ProgramEdges, EscWaitingOnStdinBeforeTheStart) {
 // Under a file size limit the write fails like a full disk: code 3 in the report, exit 1, and
 // the file closed as after any write error: cut after its last whole frame, with a header
 // (patched in place) that counts the frames it holds, which are the frames the report counts
-// and the frames ffprobe decodes.
+// and the frames ffprobe decodes; in either format.
 TEST(ProgramEdges, FileSizeLimitIsAWriteError) {
-  Launch l;
-  l.environment = {"DEMO_VIDEO=none", "DEMO_AUDIO=none"};
-  l.words = {"/REC", "limited.avi", "/FAST", "/TIME", "10:00"};
-  l.file_size_limit = 100 * 1024;
-  Outcome r = launch(l, "fsize");
-  ASSERT_TRUE(r.exited) << describe(r);
-  EXPECT_EQ(r.code, 1) << describe(r) << " (153 is death by SIGXFSZ)";
-  EXPECT_EQ(r.out.substr(0, r.out.find('\n') + 1),
-            "Enregistrement limited.avi : erreur d'ecriture (disque plein ?)\n")
-      << r.out;
-  long frames = report_frames(r.out);
-  EXPECT_GT(frames, 0);
-  std::string file = test_temp_path("fsize/limited.avi");
-  struct stat st;
-  ASSERT_EQ(stat(file.c_str(), &st), 0);
-  EXPECT_LE(st.st_size, 100 * 1024);
-  std::ifstream in(file, std::ios::binary);
-  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  ASSERT_GE(bytes.size(), 326u);
-  auto u32 = [&](size_t at) {
-    return uint32_t(bytes[at] | bytes[at + 1] << 8 | bytes[at + 2] << 16 | bytes[at + 3] << 24);
-  };
-  EXPECT_EQ(u32(4), bytes.size() - 8) << "RIFF size";
-  EXPECT_EQ(u32(318), bytes.size() - 322) << "movi size";
-  EXPECT_EQ(u32(48), uint32_t(frames)) << "total frames";
-  EXPECT_EQ(u32(140), uint32_t(frames)) << "video length";
-  EXPECT_EQ(u32(264), uint32_t(frames) * 315) << "audio length";
+  for (const char* format : {"", "/COMPACT"}) {
+    SCOPED_TRACE(*format ? format : "default");
+    Launch l;
+    l.environment = {"DEMO_VIDEO=none", "DEMO_AUDIO=none"};
+    l.words = {"/REC", "limited.avi", "/FAST", "/TIME", "10:00"};
+    if (*format) l.words.push_back(format);
+    l.file_size_limit = 100 * 1024;
+    std::string name = *format ? "fsize_compact" : "fsize";
+    Outcome r = launch(l, name);
+    ASSERT_TRUE(r.exited) << describe(r);
+    EXPECT_EQ(r.code, 1) << describe(r) << " (153 is death by SIGXFSZ)";
+    EXPECT_EQ(r.out.substr(0, r.out.find('\n') + 1),
+              "Enregistrement limited.avi : erreur d'ecriture (disque plein ?)\n")
+        << r.out;
+    long frames = report_frames(r.out);
+    EXPECT_GT(frames, 0);
+    std::string file = test_temp_path(name + "/limited.avi");
+    struct stat st;
+    ASSERT_EQ(stat(file.c_str(), &st), 0);
+    EXPECT_LE(st.st_size, 100 * 1024);
+    std::ifstream in(file, std::ios::binary);
+    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_GE(bytes.size(), 326u);
+    auto u32 = [&](size_t at) {
+      return uint32_t(bytes[at] | bytes[at + 1] << 8 | bytes[at + 2] << 16 | bytes[at + 3] << 24);
+    };
+    EXPECT_EQ(u32(4), bytes.size() - 8) << "RIFF size";
+    EXPECT_EQ(u32(318), bytes.size() - 322) << "movi size";
+    EXPECT_EQ(u32(48), uint32_t(frames)) << "total frames";
+    EXPECT_EQ(u32(140), uint32_t(frames)) << "video length";
+    EXPECT_EQ(u32(264), uint32_t(frames) * 315) << "audio length";
+    if (have_ffprobe()) {
+      EXPECT_EQ(ffprobe_frames(file), frames) << "the report counts the frames the file holds";
+    }
+  }
   if (!have_ffprobe()) GTEST_SKIP() << "ffprobe not installed: the file's contents are not checked";
-  EXPECT_EQ(ffprobe_frames(file), frames) << "the report counts the frames the file holds";
 }
 
 // A report that cannot be written (standard output a closed pipe, or a full device) gives a
@@ -211,7 +218,7 @@ TEST(ProgramEdges, Help) {
     EXPECT_EQ(r.code, 0) << word;
     EXPECT_EQ(r.err, "") << word;
     for (const char* part : {"Usage: demo", "/REC [file]", "/FAST", "/TIME m:ss", "/FADE m:ss", "/SCENE n",
-                             "/NOIDLE", "DEMO_VIDEO", "DEMO_AUDIO", "DEMO_STATS", "BLASTER"})
+                             "/NOIDLE", "/COMPACT", "DEMO_VIDEO", "DEMO_AUDIO", "DEMO_STATS", "BLASTER"})
       EXPECT_NE(r.out.find(part), std::string::npos) << word << " lacks " << part;
     EXPECT_LT(r.seconds, 2.0) << word << ": the show started";
   }

@@ -169,92 +169,104 @@ TEST(ProgramResilience, StopRequestEndsTheProcessWhateverBlocks) {
 // the show's thread waits in its write for good. A stop request then closes the recording
 // between two frames, with its index and header, prints the report and ends the process.
 TEST(ProgramResilience, FrozenTerminalThenStopClosesTheRecording) {
-  std::string dir = test_temp_path("frozen");
-  fs::create_directories(dir);
-  std::string out = dir + "/stdout.txt";
-  int master = -1;
-  pid_t pid = launch_on_terminal(dir, {"/REC", "frozen.avi", "/TIME", "60:00"}, &master);
-  ASSERT_GE(pid, 0);
-  auto start = std::chrono::steady_clock::now();
-  auto seconds = [&] {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  };
-  std::string screen;
-  int status = 0;
-  bool frozen = false, stopped = false, ended = false;
-  double stopped_at = 0;
-  while (!ended) {
-    pollfd fd{master, POLLIN, 0};
-    if (!frozen && poll(&fd, 1, 50) > 0) {
-      char buffer[4096];
-      ssize_t got = read(master, buffer, sizeof buffer);
-      if (got > 0) screen.append(buffer, size_t(got));
+  for (const char* format : {"", "/COMPACT"}) {
+    SCOPED_TRACE(*format ? format : "default");
+    std::string dir = test_temp_path(*format ? "frozen_compact" : "frozen");
+    fs::create_directories(dir);
+    std::string out = dir + "/stdout.txt";
+    int master = -1;
+    std::vector<std::string> words = {"/REC", "frozen.avi", "/TIME", "60:00"};
+    if (*format) words.push_back(format);
+    pid_t pid = launch_on_terminal(dir, words, &master);
+    ASSERT_GE(pid, 0);
+    auto start = std::chrono::steady_clock::now();
+    auto seconds = [&] {
+      return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    };
+    std::string screen;
+    int status = 0;
+    bool frozen = false, stopped = false, ended = false;
+    double stopped_at = 0;
+    while (!ended) {
+      pollfd fd{master, POLLIN, 0};
+      if (!frozen && poll(&fd, 1, 50) > 0) {
+        char buffer[4096];
+        ssize_t got = read(master, buffer, sizeof buffer);
+        if (got > 0) screen.append(buffer, size_t(got));
+      }
+      if (frozen) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      if (!frozen && screen.find("\rEnregistrement : ") != std::string::npos) {
+        ASSERT_EQ(write(master, "\x13", 1), 1);  // Ctrl+S: the terminal takes no more output
+        frozen = true;
+        stopped_at = seconds() + 1.0;  // the next progress line is due within a quarter second
+      }
+      if (frozen && !stopped && seconds() >= stopped_at) {
+        kill(pid, SIGTERM);
+        stopped = true;
+        stopped_at = seconds();
+      }
+      ended = waitpid(pid, &status, WNOHANG) == pid;
+      if (!ended && seconds() > 40) {
+        kill(pid, SIGKILL);
+        waitpid(pid, &status, 0);
+        close(master);
+        FAIL() << "the process did not end (frozen " << frozen << ", stopped " << stopped << ")";
+      }
     }
-    if (frozen) std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    if (!frozen && screen.find("\rEnregistrement : ") != std::string::npos) {
-      ASSERT_EQ(write(master, "\x13", 1), 1);  // Ctrl+S: the terminal takes no more output
-      frozen = true;
-      stopped_at = seconds() + 1.0;  // the next progress line is due within a quarter second
+    close(master);
+    ASSERT_TRUE(stopped) << "it ended before the stop request";
+    EXPECT_LT(seconds() - stopped_at, 8.0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    std::string report = read_text(out);
+    std::smatch m;
+    ASSERT_TRUE(std::regex_match(
+        report, m, std::regex("Enregistrement frozen.avi : termine\n([0-9]+) images, [0-9]+,[0-9]{2} s\n")))
+        << report;
+    uint32_t frames = uint32_t(std::stoul(m[1].str()));
+    EXPECT_GT(frames, 35u);
+    EXPECT_LT(frames, 60u * 70);
+    expect_finished(read_bytes(dir + "/frozen.avi"), frames, "closed by the rescue");
+    if (have_ffprobe()) {
+      EXPECT_EQ(ffprobe_frames(dir + "/frozen.avi"), long(frames));
     }
-    if (frozen && !stopped && seconds() >= stopped_at) {
-      kill(pid, SIGTERM);
-      stopped = true;
-      stopped_at = seconds();
-    }
-    ended = waitpid(pid, &status, WNOHANG) == pid;
-    if (!ended && seconds() > 40) {
-      kill(pid, SIGKILL);
-      waitpid(pid, &status, 0);
-      close(master);
-      FAIL() << "the process did not end (frozen " << frozen << ", stopped " << stopped << ")";
-    }
-  }
-  close(master);
-  ASSERT_TRUE(stopped) << "it ended before the stop request";
-  EXPECT_LT(seconds() - stopped_at, 8.0);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 1);
-  std::string report = read_text(out);
-  std::smatch m;
-  ASSERT_TRUE(std::regex_match(
-      report, m, std::regex("Enregistrement frozen.avi : termine\n([0-9]+) images, [0-9]+,[0-9]{2} s\n")))
-      << report;
-  uint32_t frames = uint32_t(std::stoul(m[1].str()));
-  EXPECT_GT(frames, 35u);
-  EXPECT_LT(frames, 60u * 70);
-  expect_finished(read_bytes(dir + "/frozen.avi"), frames, "closed by the rescue");
-  if (have_ffprobe()) {
-    EXPECT_EQ(ffprobe_frames(dir + "/frozen.avi"), long(frames));
   }
 }
 
 // A recording killed with SIGKILL: no index and no close, but the header was made true every
 // second of recorded time, so the file says how long it is (ffprobe shows the duration) and
-// holds at most about a second more than it says.
+// holds at most about a second more than it says; in either format.
 TEST(ProgramResilience, KilledRecordingPlaysWithItsLength) {
-  Launch l;
-  l.environment = {"DEMO_VIDEO=none", "DEMO_AUDIO=none"};
-  l.words = {"/REC", "killed.avi", "/FAST", "/TIME", "60:00"};
-  l.stop_signal = SIGKILL;
-  l.stop_after_ms = 2000;
-  Outcome r = launch(l, "killed");
-  ASSERT_EQ(r.code, 128 + SIGKILL) << describe(r);
-  std::vector<uint8_t> file = read_bytes(test_temp_path("killed/killed.avi"));
-  ASSERT_GE(file.size(), 326u);
-  uint32_t frames = u32(file, 48);
-  ASSERT_GT(frames, 0u) << "the header was never made true";
-  EXPECT_EQ(frames % 70, 0u) << "made true after whole seconds";
-  EXPECT_EQ(u32(file, 140), frames);
-  EXPECT_EQ(u32(file, 264), frames * 315);
-  size_t movi_end = 322 + size_t(u32(file, 318));
-  EXPECT_EQ(u32(file, 4), movi_end - 8) << "RIFF and movi end together";
-  ASSERT_LE(movi_end, file.size());
-  Walk counted = walk_chunks(file, movi_end);
-  EXPECT_EQ(counted.end, movi_end) << "the movi list ends after a whole chunk";
-  EXPECT_EQ(whole_frames(counted), frames) << "the movi list holds the frames the header counts";
-  uint32_t held = whole_frames(walk_chunks(file, file.size()));
-  EXPECT_GE(held, frames);
-  EXPECT_LE(held, frames + 70) << "more than a second lost";
+  for (const char* format : {"", "/COMPACT"}) {
+    SCOPED_TRACE(*format ? format : "default");
+    Launch l;
+    l.environment = {"DEMO_VIDEO=none", "DEMO_AUDIO=none"};
+    l.words = {"/REC", "killed.avi", "/FAST", "/TIME", "60:00"};
+    if (*format) l.words.push_back(format);
+    l.stop_signal = SIGKILL;
+    l.stop_after_ms = 2000;
+    std::string name = *format ? "killed_compact" : "killed";
+    Outcome r = launch(l, name);
+    ASSERT_EQ(r.code, 128 + SIGKILL) << describe(r);
+    std::vector<uint8_t> file = read_bytes(test_temp_path(name + "/killed.avi"));
+    ASSERT_GE(file.size(), 326u);
+    uint32_t frames = u32(file, 48);
+    ASSERT_GT(frames, 0u) << "the header was never made true";
+    EXPECT_EQ(frames % 70, 0u) << "made true after whole seconds";
+    EXPECT_EQ(u32(file, 140), frames);
+    EXPECT_EQ(u32(file, 264), frames * 315);
+    size_t movi_end = 322 + size_t(u32(file, 318));
+    EXPECT_EQ(u32(file, 4), movi_end - 8) << "RIFF and movi end together";
+    ASSERT_LE(movi_end, file.size());
+    Walk counted = walk_chunks(file, movi_end);
+    EXPECT_EQ(counted.end, movi_end) << "the movi list ends after a whole chunk";
+    EXPECT_EQ(whole_frames(counted), frames) << "the movi list holds the frames the header counts";
+    uint32_t held = whole_frames(walk_chunks(file, file.size()));
+    EXPECT_GE(held, frames);
+    EXPECT_LE(held, frames + 70) << "more than a second lost";
+    if (have_ffprobe()) {
+      EXPECT_NEAR(ffprobe_duration(test_temp_path(name + "/killed.avi")), frames / 70.0, 0.01);
+    }
+  }
   if (!have_ffprobe()) GTEST_SKIP() << "ffprobe not installed: the duration is not checked";
-  EXPECT_NEAR(ffprobe_duration(test_temp_path("killed/killed.avi")), frames / 70.0, 0.01);
 }
