@@ -2,7 +2,8 @@
 // regard to case against the real directory. Data files are found beside the program wherever
 // it is started from. A file opened for reading must be a regular file (platform/host_files.h):
 // a FIFO or a folder in place of a data file reads as missing, and whoever installed the
-// failure hook is told.
+// failure hook is told. A file opened for writing (the recording) must be a regular file too,
+// or the null device: a FIFO, a folder, a socket or another device cannot be created, at once.
 #include "platform/pc.h"
 
 #include "platform/host_files.h"
@@ -11,6 +12,7 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <string>
 #include <strings.h>
 #include <unistd.h>
@@ -43,7 +45,10 @@ std::string resolve(const std::string& base, const std::string& path) {
     if (part.empty() || part == ".") continue;
     std::string chosen = part;
     std::string directory = result.empty() ? "/" : result;
-    if (part != "..") {
+    // The name as written wins over one that differs in case: when it is there, no listing.
+    struct stat st;
+    bool exact_there = ::lstat((directory == "/" ? "/" + part : directory + "/" + part).c_str(), &st) == 0;
+    if (part != ".." && !exact_there) {
       if (DIR* dir = opendir(directory.c_str())) {
         bool exact = false;
         std::string folded;
@@ -76,6 +81,19 @@ FILE* open_for_reading(const std::string& host_path, const char* mode, int* erro
   return f;
 }
 
+// A regular file (or the null device) opened for writing as fopen's mode asks, or null.
+FILE* open_for_writing(const std::string& host_path, const char* mode) {
+  int flags = std::strchr(mode, '+') ? O_RDWR : O_WRONLY;
+  if (mode[0] == 'w') flags |= O_CREAT | O_TRUNC;
+  if (mode[0] == 'a') flags |= O_CREAT | O_APPEND;
+  int error = 0;
+  int fd = host_open_file(host_path.c_str(), flags, HOST_FILE_REGULAR | HOST_FILE_NULL, &error);
+  if (fd < 0) return nullptr;
+  FILE* f = fdopen(fd, mode);
+  if (!f) close(fd);
+  return f;
+}
+
 }  // namespace
 
 void dos_set_open_failure_hook(DosOpenFailureHook hook) { open_failure_hook = hook; }
@@ -89,7 +107,7 @@ FILE* dos_fopen(const char* path, const char* mode) {
   bool reading = mode[0] == 'r' && !std::strchr(mode, '+');
   if (!reading) {
     std::string target = name[0] == '/' ? resolve("", name.substr(1)) : resolve(".", name);
-    return std::fopen(target.c_str(), mode);
+    return open_for_writing(target, mode);
   }
   // Absolute: that file. Relative: beside the program, then in the current directory; the
   // failure told is the first that is not a plain absence (a FIFO beside the program matters

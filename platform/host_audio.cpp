@@ -1,7 +1,8 @@
 // The host's audio output for the virtual sound card: a device (from the installed backend)
 // or the caller-driven pull device, fed through a lock-free single-producer ring with
-// fill-trimmed linear resampling; a WAV file written frame for frame; or nothing. Registers
-// itself as the card's sink (platform/sb16.h); leans on the C library's file I/O.
+// fill-trimmed linear resampling; a WAV file written frame for frame, its header made true in
+// place every second of sound and after a failed write; or nothing. Registers itself as the
+// card's sink (platform/sb16.h); leans on the C library's file I/O.
 #include "platform/host_audio.h"
 
 #include "platform/host_files.h"
@@ -15,6 +16,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <strings.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -47,8 +49,10 @@ struct HostAudio {
   int32_t target_fill;    // frames the trim aims at
   int64_t trim_integral;  // 48.16 ppm
   // File.
-  int file = -1;  // descriptor, -1 when none
-  uint32_t file_frames;
+  int file = -1;         // descriptor, -1 when none
+  bool file_regular;     // a plain file, whose header is made true as it goes
+  uint32_t file_frames;  // frames handed over
+  uint32_t file_held;    // frames the header counts (after a failed write: those the file holds)
   uint32_t file_rate;
   uint8_t file_buffer[8192];
   uint32_t file_used;
@@ -95,7 +99,32 @@ void wav_header(uint8_t* h, uint32_t frames, uint32_t rate) {
 }
 
 // The card may run inside the backplane's wake-up signal, so the file is written with plain
-// write(2) from a static buffer: nothing here allocates or takes a stdio lock.
+// write(2), pwrite(2), fstat(2) and ftruncate(2) from a static buffer: nothing here allocates or
+// takes a stdio lock.
+
+// The header in place for `frames` frames; no byte goes past what the file holds.
+void write_header(uint32_t frames) {
+  uint8_t h[44];
+  wav_header(h, frames, host.file_rate);
+  if (::pwrite(host.file, h, sizeof h, 0) != ssize_t(sizeof h)) {
+    // Nothing more can be done for a file that refuses its header.
+  }
+}
+
+// After a failed write (a full disk, a file size limit): the header made true for the whole
+// frames the file holds, and a half frame at its end cut off.
+void salvage_file() {
+  struct stat st;
+  if (!host.file_regular || ::fstat(host.file, &st) != 0 || st.st_size < 44) return;
+  uint64_t frames = (uint64_t(st.st_size) - 44) / 2;
+  if (frames > host.file_frames) frames = host.file_frames;
+  host.file_held = uint32_t(frames);
+  if (uint64_t(st.st_size) != 44 + 2 * frames && ::ftruncate(host.file, off_t(44 + 2 * frames)) != 0) {
+    // The odd byte stays; the header below does not count it.
+  }
+  write_header(host.file_held);
+}
+
 void flush_file() {
   uint32_t done = 0;
   while (done < host.file_used && !host.file_write_failed) {
@@ -104,11 +133,21 @@ void flush_file() {
       // Said once; the show runs on and the file keeps what was written.
       host.file_write_failed = true;
       if (::write(STDERR_FILENO, host.file_failure, std::strlen(host.file_failure)) < 0) {}
+      salvage_file();
       break;
     }
     done += uint32_t(n);
   }
   host.file_used = 0;
+}
+
+// Every second of sound the frames so far reach the file and its header counts them, so that a
+// file whose process was killed plays up to there.
+void checkpoint_file() {
+  flush_file();
+  if (host.file_write_failed || !host.file_regular) return;
+  host.file_held = host.file_frames;
+  write_header(host.file_held);
 }
 
 void finish_file() {
@@ -118,11 +157,7 @@ void finish_file() {
   host.output = HOST_AUDIO_NONE;
   std::atomic_signal_fence(std::memory_order_seq_cst);
   flush_file();
-  uint8_t h[44];
-  wav_header(h, host.file_frames, host.file_rate);
-  if (::pwrite(host.file, h, sizeof h, 0) != ssize_t(sizeof h)) {
-    // Nothing more can be done for a file that refuses its header.
-  }
+  write_header(host.file_write_failed && host.file_regular ? host.file_held : host.file_frames);
   ::close(host.file);
   host.file = -1;
 }
@@ -264,7 +299,10 @@ int host_audio_open() {
       static bool registered = false;
       if (!registered) std::atexit(at_exit_finish);
       registered = true;
+      struct stat st;
+      host.file_regular = ::fstat(host.file, &st) == 0 && S_ISREG(st.st_mode);
       host.file_frames = 0;
+      host.file_held = 0;
       host.file_rate = INPUT_RATE;
       wav_header(host.file_buffer, 0, host.file_rate);
       host.file_used = 44;
@@ -320,8 +358,8 @@ void host_audio_play(const int16_t* frames, uint32_t n, uint32_t rate) {
       if (host.file_used + 2 > sizeof host.file_buffer) flush_file();
       host.file_buffer[host.file_used++] = uint8_t(uint16_t(frames[i]));
       host.file_buffer[host.file_used++] = uint8_t(uint16_t(frames[i]) >> 8);
+      if (++host.file_frames % host.file_rate == 0) checkpoint_file();
     }
-    host.file_frames += n;
     host.frames_out.fetch_add(n, std::memory_order_relaxed);
     return;
   }

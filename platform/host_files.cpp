@@ -5,14 +5,16 @@
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 namespace {
 
-bool accepted(mode_t mode, int kinds) {
-  if (S_ISREG(mode)) return (kinds & HOST_FILE_REGULAR) != 0;
-  if (S_ISCHR(mode)) return (kinds & HOST_FILE_DEVICE) != 0;
-  return false;
+bool accepted(const struct stat& st, int kinds) {
+  if (S_ISREG(st.st_mode)) return (kinds & HOST_FILE_REGULAR) != 0;
+  if (!S_ISCHR(st.st_mode)) return false;
+  if (kinds & HOST_FILE_DEVICE) return true;
+  return (kinds & HOST_FILE_NULL) && major(st.st_rdev) == 1 && minor(st.st_rdev) == 3;
 }
 
 }  // namespace
@@ -32,7 +34,7 @@ int host_open_file(const char* path, int flags, int kinds, int* error) {
   if (fd < 0) {
     int e = errno;
     struct stat st;
-    if ((e == ENXIO || e == EISDIR) && ::stat(path, &st) == 0 && !accepted(st.st_mode, kinds))
+    if ((e == ENXIO || e == EISDIR) && ::stat(path, &st) == 0 && !accepted(st, kinds))
       *error = -int(st.st_mode & S_IFMT);
     else
       *error = e;
@@ -44,7 +46,7 @@ int host_open_file(const char* path, int flags, int kinds, int* error) {
     ::close(fd);
     return -1;
   }
-  if (!accepted(st.st_mode, kinds)) {
+  if (!accepted(st, kinds)) {
     *error = -int(st.st_mode & S_IFMT);
     ::close(fd);
     return -1;

@@ -1,8 +1,11 @@
 // The real clock's wake-up (machine_wakeup.h): a real-time signal directed at the main line's
 // thread by a POSIX timer (absolute deadlines on the monotonic clock) and by pthread_kill.
-// HLT is one atomic wait: ppoll with the signal unblocked only while waiting.
+// HLT is one atomic wait: ppoll with the signal unblocked only while waiting. Kicks coalesce:
+// while one is on its way no other is sent, so input however fast (a flood on standard input,
+// a device callback) queues at most one signal and cannot starve the main line.
 #include "platform/machine_wakeup.h"
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <pthread.h>
@@ -19,12 +22,16 @@ struct Wakeup {
   bool installed;
   bool have_timer;
   timer_t timer;
+  std::atomic<bool> kick_sent;  // a kick's signal is on its way and its handler has not run
 };
 
 Wakeup wakeup;
 
 void on_signal(int) {
   int saved_errno = errno;
+  // Cleared before the work: whatever a kicker changes from now on gets a signal of its own. An
+  // exchange, so that it reads the last kicker's mark and sees what that kicker did before it.
+  wakeup.kick_sent.exchange(false, std::memory_order_seq_cst);
   if (wakeup.on_wake) wakeup.on_wake();
   errno = saved_errno;
 }
@@ -38,6 +45,7 @@ bool wakeup_install(void (*on_wake)()) {
   wakeup.on_wake = on_wake;
   wakeup.thread = pthread_self();
   wakeup.signal_number = SIGRTMIN + 4;
+  wakeup.kick_sent.store(false);
   struct sigaction action {};
   action.sa_handler = on_signal;
   sigemptyset(&action.sa_mask);
@@ -93,6 +101,8 @@ bool wakeup_halt(bool (*due)(), const timespec* timeout) {
 
 bool wakeup_kick() {
   if (!wakeup.installed || pthread_equal(pthread_self(), wakeup.thread)) return false;
-  pthread_kill(wakeup.thread, wakeup.signal_number);
+  if (!wakeup.kick_sent.exchange(true, std::memory_order_seq_cst) &&
+      pthread_kill(wakeup.thread, wakeup.signal_number) != 0)
+    wakeup.kick_sent.store(false);
   return true;
 }

@@ -20,5 +20,6 @@ void wakeup_arm(int64_t at_ns);
 // handled or the timeout has passed (none: no limit) and returns false.
 bool wakeup_halt(bool (*due)(), const timespec* timeout);
 // From any thread: sends the wake-up unless called on the bound thread (then false: the
-// caller marks the work pending itself).
+// caller marks the work pending itself). A kick while another is still on its way sends
+// nothing: the handler that runs for the first one sees the work of both.
 bool wakeup_kick();

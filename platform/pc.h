@@ -48,7 +48,8 @@ void dos_release_time_slice();           // INT 2Fh AX=1680h
 // Relative paths opened for reading are looked up beside the program first, then in the
 // current directory; relative paths opened for writing are made in the current directory.
 // A file opened for reading must be a regular file: a FIFO, a folder or a device there reads
-// as missing (null), so no open or read waits for a writer that never comes.
+// as missing (null), so no open or read waits for a writer that never comes. One opened for
+// writing must be a regular file or the null device; anything else cannot be created (null).
 FILE* dos_fopen(const char* path, const char* mode);
 // Called (main line) each time dos_fopen cannot open a file for reading: the path as the show
 // gave it, the host path that was looked at, and why ("No such file or directory", "a FIFO,

@@ -115,9 +115,7 @@ static void write_stream_rates(uint32_t rate) {
   avi_write_u32(0);     // start
 }
 
-void avi_write_headers() { avi_write_headers_for(32); }
-
-void avi_write_headers_for(uint32_t bits_per_pixel) {
+void avi_write_headers(uint32_t bits_per_pixel, uint32_t width, uint32_t height) {
   AviWriter& w = avi_writer;
   avi_write_fourcc("RIFF");
   w.riff_size_at = w.position;
@@ -139,8 +137,8 @@ void avi_write_headers_for(uint32_t bits_per_pixel) {
   avi_write_u32(2);  // streams
   w.suggested_buffer_at = w.position;
   avi_write_u32(0);
-  avi_write_u32(320);
-  avi_write_u32(200);
+  avi_write_u32(width);
+  avi_write_u32(height);
   for (int i = 0; i < 4; i++) avi_write_u32(0);
 
   // Video stream.
@@ -159,17 +157,17 @@ void avi_write_headers_for(uint32_t bits_per_pixel) {
   avi_write_u32(0);            // sample size: varies
   avi_write_u16(0);
   avi_write_u16(0);
-  avi_write_u16(320);
-  avi_write_u16(200);
+  avi_write_u16(width);
+  avi_write_u16(height);
   avi_write_fourcc("strf");
   avi_write_u32(40);
   avi_write_u32(40);  // BITMAPINFOHEADER size
-  avi_write_u32(320);
-  avi_write_u32(200);
+  avi_write_u32(width);
+  avi_write_u32(height);
   avi_write_u16(1);  // planes
   avi_write_u16(bits_per_pixel);
   avi_write_fourcc("ZMBV");
-  avi_write_u32(320 * 200 * bits_per_pixel / 8);
+  avi_write_u32(width * height * bits_per_pixel / 8);
   for (int i = 0; i < 4; i++) avi_write_u32(0);
   end_sized(strl);
 

@@ -72,13 +72,13 @@ void avi_write_fourcc(const char* text);
 void avi_patch_u32(uint32_t file_offset, uint32_t value);
 int avi_index_add(const char* chunk_id, uint32_t flags, uint32_t offset, uint32_t size);
 void avi_write_chunk(const char* chunk_id, const void* data, uint32_t size, uint32_t flags);
+// The header block of a ZMBV stream decoded to bits_per_pixel (32: the default recording's; 8:
+// the compact recording's palettized one), for the show's 320x200 pictures unless the caller
+// names another size (the tests' smaller pictures, recorder/zmbv.h).
+void avi_write_headers(uint32_t bits_per_pixel = 32, uint32_t width = 320, uint32_t height = 200);
 // A video chunk encoded beforehand, whole in memory (the compact recording's): as
 // avi_write_chunk, and it counts towards largest_video_chunk.
 void avi_write_video_chunk(const void* data, uint32_t size, int key);
-// The header block of a ZMBV stream at 32 bits per pixel (the default recording's).
-void avi_write_headers();
-// The same for a stream decoded to bits_per_pixel (8: the compact recording's palettized one).
-void avi_write_headers_for(uint32_t bits_per_pixel);
 
 // Resets the writer, allocates its I/O buffer and creates the file (mode "wb") with that buffer
 // attached. Returns 0, RECORDER_ERROR_MEMORY or RECORDER_ERROR_CREATE (also kept in `error`);

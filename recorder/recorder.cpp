@@ -96,7 +96,7 @@ int32_t recorder_open(const char* path, int flags) {
     return code;
   }
   if (r.compact)
-    avi_write_headers_for(8);
+    avi_write_headers(8);
   else
     avi_write_headers();
   if (avi_writer.error != 0) {

@@ -13,14 +13,24 @@
 
 ZmbvEncoder zmbv_encoder;
 
-int zmbv_alloc() {
+int zmbv_alloc() { return zmbv_alloc_size(ZMBV_WIDTH, ZMBV_HEIGHT); }
+
+int zmbv_alloc_size(int width, int height) {
   ZmbvEncoder& z = zmbv_encoder;
   zmbv_free();
-  z.current = static_cast<uint8_t*>(calloc(ZMBV_FRAME_BYTES, 1));
-  z.previous = static_cast<uint8_t*>(calloc(ZMBV_FRAME_BYTES, 1));
+  if (width < ZMBV_BLOCK || width > ZMBV_WIDTH || width % ZMBV_BLOCK != 0 || height < 1 ||
+      height > ZMBV_HEIGHT)
+    return 0;
+  z.width = width;
+  z.height = height;
+  z.blocks_x = width / ZMBV_BLOCK;
+  z.blocks_y = (height + ZMBV_BLOCK - 1) / ZMBV_BLOCK;
+  const size_t pixels = size_t(width) * size_t(height);
+  z.current = static_cast<uint8_t*>(calloc(pixels * 4, 1));
+  z.previous = static_cast<uint8_t*>(calloc(pixels * 4, 1));
   z.rows[0] = static_cast<uint8_t*>(calloc(ZMBV_ROW_BYTES, 1));
   z.rows[1] = static_cast<uint8_t*>(calloc(ZMBV_ROW_BYTES, 1));
-  z.last_frame8 = static_cast<uint8_t*>(calloc(ZMBV_WIDTH * ZMBV_HEIGHT, 1));
+  z.last_frame8 = static_cast<uint8_t*>(calloc(pixels, 1));
   if (!z.current || !z.previous || !z.rows[0] || !z.rows[1] || !z.last_frame8) {
     zmbv_free();
     return 0;
@@ -39,21 +49,23 @@ void zmbv_free() {
 }
 
 static int block_rows(int by) {
-  int rows = ZMBV_HEIGHT - by * ZMBV_BLOCK;
-  return rows < ZMBV_BLOCK ? rows : ZMBV_BLOCK;  // the bottom block row has 8
+  int rows = zmbv_encoder.height - by * ZMBV_BLOCK;
+  return rows < ZMBV_BLOCK ? rows : ZMBV_BLOCK;  // the show's bottom block row has 8
 }
 
 constexpr uint32_t BLOCK_ROW_BYTES = ZMBV_BLOCK * 4;  // 64
 
+static uint32_t row_bytes() { return uint32_t(zmbv_encoder.width) * 4; }
+
 static uint32_t block_start(int by, int bx) {
-  return uint32_t(by * ZMBV_BLOCK) * ZMBV_ROW_BYTES + uint32_t(bx) * BLOCK_ROW_BYTES;
+  return uint32_t(by * ZMBV_BLOCK) * row_bytes() + uint32_t(bx) * BLOCK_ROW_BYTES;
 }
 
 // Copies the 32-bit pixels of one block from one frame to another.
 static void copy_block(uint8_t* to, const uint8_t* from, int by, int bx) {
   uint32_t start = block_start(by, bx);
   for (int r = 0; r < block_rows(by); r++) {
-    uint32_t at = start + uint32_t(r) * ZMBV_ROW_BYTES;
+    uint32_t at = start + uint32_t(r) * row_bytes();
     memcpy(to + at, from + at, BLOCK_ROW_BYTES);
   }
 }
@@ -62,8 +74,8 @@ void zmbv_swap_frames() {
   ZmbvEncoder& z = zmbv_encoder;
   if (z.partial) {
     // `previous` already holds every block that did not change.
-    for (int b = 0; b < ZMBV_BLOCKS_X * ZMBV_BLOCKS_Y; b++)
-      if (z.changed8[b]) copy_block(z.previous, z.current, b / ZMBV_BLOCKS_X, b % ZMBV_BLOCKS_X);
+    for (int b = 0; b < z.blocks_x * z.blocks_y; b++)
+      if (z.changed8[b]) copy_block(z.previous, z.current, b / z.blocks_x, b % z.blocks_x);
     z.partial = 0;
   } else {
     std::swap(z.current, z.previous);
@@ -83,34 +95,35 @@ void zmbv_convert_frame(const uint8_t* frame8, const uint8_t* palette, uint32_t 
     entry[i * 4 + 3] = 0;
   }
   uint8_t* out = z.current;
+  const int width = z.width, pixels = z.width * z.height;
   z.partial = z.last_valid && memcmp(table, z.last_table, sizeof table) == 0;
   if (z.partial) {
-    for (int by = 0; by < ZMBV_BLOCKS_Y; by++) {
+    for (int by = 0; by < z.blocks_y; by++) {
       // A whole row of blocks with the same indices is the common case: one compare settles it.
-      int band = (by * ZMBV_BLOCK) * ZMBV_WIDTH;
-      if (memcmp(frame8 + band, z.last_frame8 + band, size_t(block_rows(by)) * ZMBV_WIDTH) == 0) {
-        memset(z.changed8 + by * ZMBV_BLOCKS_X, 0, ZMBV_BLOCKS_X);
+      int band = (by * ZMBV_BLOCK) * width;
+      if (memcmp(frame8 + band, z.last_frame8 + band, size_t(block_rows(by)) * width) == 0) {
+        memset(z.changed8 + by * z.blocks_x, 0, size_t(z.blocks_x));
         continue;
       }
-      for (int bx = 0; bx < ZMBV_BLOCKS_X; bx++) {
+      for (int bx = 0; bx < z.blocks_x; bx++) {
         int changed = 0;
         for (int r = 0; r < block_rows(by) && !changed; r++) {
-          int at = (by * ZMBV_BLOCK + r) * ZMBV_WIDTH + bx * ZMBV_BLOCK;
+          int at = (by * ZMBV_BLOCK + r) * width + bx * ZMBV_BLOCK;
           changed = memcmp(frame8 + at, z.last_frame8 + at, ZMBV_BLOCK) != 0;
         }
-        z.changed8[by * ZMBV_BLOCKS_X + bx] = uint8_t(changed);
+        z.changed8[by * z.blocks_x + bx] = uint8_t(changed);
         if (!changed) continue;
         for (int r = 0; r < block_rows(by); r++) {
-          int at = (by * ZMBV_BLOCK + r) * ZMBV_WIDTH + bx * ZMBV_BLOCK;
+          int at = (by * ZMBV_BLOCK + r) * width + bx * ZMBV_BLOCK;
           for (int x = 0; x < ZMBV_BLOCK; x++) memcpy(out + (at + x) * 4, &table[frame8[at + x]], 4);
           memcpy(z.last_frame8 + at, frame8 + at, ZMBV_BLOCK);
         }
       }
     }
   } else {
-    for (int p = 0; p < ZMBV_WIDTH * ZMBV_HEIGHT; p++) memcpy(out + p * 4, &table[frame8[p]], 4);
+    for (int p = 0; p < pixels; p++) memcpy(out + p * 4, &table[frame8[p]], 4);
     memcpy(z.last_table, table, sizeof table);
-    memcpy(z.last_frame8, frame8, ZMBV_WIDTH * ZMBV_HEIGHT);
+    memcpy(z.last_frame8, frame8, size_t(pixels));
   }
   // Until the swap, `previous` is still the frame before this one.
   z.last_valid = 0;
@@ -128,16 +141,17 @@ static void encode_key() {
   ZmbvEncoder& z = zmbv_encoder;
   if (z.partial) {
     // A key frame needs the whole picture: take the unchanged blocks from the previous frame.
-    for (int b = 0; b < ZMBV_BLOCKS_X * ZMBV_BLOCKS_Y; b++)
-      if (!z.changed8[b]) copy_block(z.current, z.previous, b / ZMBV_BLOCKS_X, b % ZMBV_BLOCKS_X);
+    for (int b = 0; b < z.blocks_x * z.blocks_y; b++)
+      if (!z.changed8[b]) copy_block(z.current, z.previous, b / z.blocks_x, b % z.blocks_x);
     z.partial = 0;
   }
   for (uint8_t b : header) deflate_put_byte(b);
   deflate_begin_fixed_block();
   const uint8_t* frame = z.current;
-  for (int y = 0; y < ZMBV_HEIGHT; y++) {
-    const uint8_t* row = frame + y * ZMBV_ROW_BYTES;
-    deflate_compress_buffer(row, y > 0 ? row - ZMBV_ROW_BYTES : nullptr, ZMBV_ROW_BYTES);
+  const uint32_t row_size = row_bytes();
+  for (int y = 0; y < z.height; y++) {
+    const uint8_t* row = frame + y * row_size;
+    deflate_compress_buffer(row, y > 0 ? row - row_size : nullptr, row_size);
   }
 }
 
@@ -145,31 +159,33 @@ static void encode_delta() {
   ZmbvEncoder& z = zmbv_encoder;
   deflate_put_byte(0x00);  // delta frame, no palette
   deflate_begin_fixed_block();
+  // Two bytes a block, the table padded to a multiple of four bytes (the show's 520 needs none).
   uint8_t table[ZMBV_TABLE_BYTES];
+  const uint32_t table_bytes = (uint32_t(z.blocks_x * z.blocks_y) * 2 + 3) & ~3u;
   memset(table, 0, sizeof table);
-  for (int by = 0; by < ZMBV_BLOCKS_Y; by++) {
-    for (int bx = 0; bx < ZMBV_BLOCKS_X; bx++) {
+  for (int by = 0; by < z.blocks_y; by++) {
+    for (int bx = 0; bx < z.blocks_x; bx++) {
       // Same indices in the same colours: the block cannot have changed.
-      if (z.partial && !z.changed8[by * ZMBV_BLOCKS_X + bx]) continue;
+      if (z.partial && !z.changed8[by * z.blocks_x + bx]) continue;
       uint32_t start = block_start(by, bx);
       for (int r = 0; r < block_rows(by); r++) {
-        uint32_t at = start + uint32_t(r) * ZMBV_ROW_BYTES;
+        uint32_t at = start + uint32_t(r) * row_bytes();
         if (memcmp(z.current + at, z.previous + at, BLOCK_ROW_BYTES) != 0) {
-          table[(by * ZMBV_BLOCKS_X + bx) * 2] = 1;  // vector (0, 0), XOR data follows
+          table[(by * z.blocks_x + bx) * 2] = 1;  // vector (0, 0), XOR data follows
           break;
         }
       }
     }
   }
-  deflate_compress_buffer(table, nullptr, ZMBV_TABLE_BYTES);
+  deflate_compress_buffer(table, nullptr, table_bytes);
   int free_row = 0;
-  for (int by = 0; by < ZMBV_BLOCKS_Y; by++) {
-    for (int bx = 0; bx < ZMBV_BLOCKS_X; bx++) {
-      if (!table[(by * ZMBV_BLOCKS_X + bx) * 2]) continue;
+  for (int by = 0; by < z.blocks_y; by++) {
+    for (int bx = 0; bx < z.blocks_x; bx++) {
+      if (!table[(by * z.blocks_x + bx) * 2]) continue;
       uint32_t start = block_start(by, bx);
       const uint8_t* reference = nullptr;
       for (int r = 0; r < block_rows(by); r++) {
-        uint32_t at = start + uint32_t(r) * ZMBV_ROW_BYTES;
+        uint32_t at = start + uint32_t(r) * row_bytes();
         uint8_t* x = z.rows[free_row];
         for (uint32_t i = 0; i < BLOCK_ROW_BYTES; i += 8) {
           uint64_t a, b;

@@ -9,6 +9,7 @@
 #include "platform/host_audio.h"
 #include "platform/host_files.h"
 #include "platform/host_stop_guard.h"
+#include "platform/host_terminal.h"
 #include "platform/machine.h"
 #include "recorder/recorder.h"
 #include "show/data_file_notices.h"
@@ -59,6 +60,7 @@ void on_stop_signal(int) {
 constexpr int STOP_GUARD_SECONDS = 3;
 
 int stop_rescue() {
+  host_terminal_restore();  // first: what follows may wait on the terminal
   return show_stop_rescue(STOP_GUARD_SECONDS, show.state.show_done.load() != 0, show.state.exit_code);
 }
 
@@ -72,7 +74,7 @@ const char USAGE[] =
     "Usage: demo [/REC [file]] [/FAST] [/COMPACT] [/TIME m:ss] [/FADE m:ss] [/SCENE n] [/NOIDLE]\n"
     "       demo --help | -h | /?\n"
     "\n"
-    "Plays the show in a window (or headless) until Esc, Ctrl+C or SIGTERM.\n"
+    "Plays the show in a window (or headless) until Esc, Ctrl+C, SIGTERM or SIGHUP.\n"
     "Options (any letter case):\n"
     "  /REC [file]  record into an AVI file instead (default DEMO.AVI); the word after /REC\n"
     "               is the file unless it is one of the option words, so /tmp/show.avi works\n"
@@ -117,6 +119,7 @@ void* show_thread(void*) {
   sigemptyset(&stops);
   sigaddset(&stops, SIGINT);
   sigaddset(&stops, SIGTERM);
+  sigaddset(&stops, SIGHUP);
   pthread_sigmask(SIG_BLOCK, &stops, nullptr);
   prctl(PR_SET_TIMERSLACK, 1UL, 0, 0, 0);
   machine_init(show_machine_config(false, show.window, show.audio != HOST_AUDIO_NONE));
@@ -162,6 +165,11 @@ int main(int argc, char** argv) {
   host_stop_guard_start(STOP_GUARD_SECONDS, stop_rescue);
   sigaction(SIGINT, &stop, nullptr);
   sigaction(SIGTERM, &stop, nullptr);
+  // The terminal closed under the show: a stop request too, so a recording is closed whole.
+  // Unless the process was started to outlive its terminal (nohup): then it stays ignored.
+  struct sigaction hangup {};
+  if (sigaction(SIGHUP, nullptr, &hangup) == 0 && hangup.sa_handler != SIG_IGN)
+    sigaction(SIGHUP, &stop, nullptr);
   data_file_notices_install();
 
   show.argc = argc;
@@ -179,6 +187,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "demo: DEMO_AUDIO: cannot write %s: %s; no sound output\n",
                  std::getenv("DEMO_AUDIO"), host_file_error_text(error));
   show.state.force_stop = force_stop;
+  // Headless, a terminal on standard input is the keyboard: one key at a time, not lines.
+  if (!show.window && host_terminal_input_begin()) std::fputs("Esc or Ctrl+C ends the show\n", stderr);
 
   pthread_t thread;
   if (pthread_create(&thread, nullptr, show_thread, nullptr) != 0) return 1;
@@ -187,6 +197,7 @@ int main(int argc, char** argv) {
   else
     host_headless_loop(&show.state);
   pthread_join(thread, nullptr);
+  host_terminal_restore();
   host_audio_close();
   if (show.window) host_window_close();
   host_quit();

@@ -142,7 +142,7 @@ int main(int argc, char** argv) {
   if (raw_path && !raw) return 1;
   if (avi_path) {
     if (avi_open(avi_path) != 0) return 1;
-    avi_write_headers_for(8);
+    avi_write_headers(8);
   }
 
   Queue q;

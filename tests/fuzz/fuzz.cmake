@@ -39,6 +39,13 @@ foreach(name ${DEMO_FUZZ_TARGETS})
   endif()
 endforeach()
 
+if(DEMO_FUZZ)
+  # The recorder compares pixels and match lengths, not magic values: tracing its comparisons
+  # guides nothing and costs the recorder's target half its speed. Its edges stay covered.
+  file(GLOB recorder_sources ${CMAKE_SOURCE_DIR}/recorder/*.cpp)
+  set_source_files_properties(${recorder_sources} PROPERTIES COMPILE_OPTIONS "-fno-sanitize-coverage=trace-cmp")
+endif()
+
 if(NOT DEMO_FUZZ)
   # The show's own data files are inputs too.
   add_dependencies(fuzz_replay_wav demo_data)

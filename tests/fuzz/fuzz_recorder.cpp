@@ -1,9 +1,13 @@
-// The AVI writer and the ZMBV encoders on any sequence of frames: the default recording's, or
-// the compact one's when bit 3 of the input's first byte (its first operation too) is set. The
-// input is a script of
+// The AVI writer and the ZMBV encoders on any sequence of frames. The input is a script of
 // operations on a picture, its palette and the recording's fade level (fills, noise, scrolls,
 // scattered pixels, palette entries), each frame recorded as a key or a delta frame as the
 // input asks, with its sound from the input, and checkpoints of the header between frames.
+// The script's first byte chooses the recording: with bit 7 set the compact one's, at the
+// show's 320x200 (its encoder's only size) and at most four frames; otherwise the default one
+// at a size the byte sets: 0 the show's 320x200 (then at most two frames), else a smaller one
+// of at most 4096 pixels, whole blocks wide (16 to 320 pixels: the show's rows too) and 1 to
+// 200 rows high as the next byte says, which the encoder and the file take as they take the
+// show's. Most inputs thus cost little, and the show's size stays one byte away.
 // The finished file is then read back as a player would: the RIFF, movi and idx1 sizes and
 // offsets, the header's counts and largest sizes, every chunk against its index entry, the key
 // flags; every video frame is decoded with the tests' own decoder (tests/fuzz/zmbv_decoder.h)
@@ -19,13 +23,17 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace {
 
-constexpr uint32_t MOST_FRAMES = 16;         // keeps an input to a few milliseconds
-constexpr uint32_t MOST_COMPACT_FRAMES = 8;  // the compact encoder searches every motion vector
+constexpr uint32_t MOST_FRAMES = 6;          // keeps an input to about half a millisecond
+constexpr uint32_t MOST_SHOW_FRAMES = 2;     // at the show's size, a few milliseconds
+constexpr uint32_t MOST_COMPACT_FRAMES = 4;  // the compact encoder searches every motion vector
+constexpr int PIXELS = ZMBV_WIDTH * ZMBV_HEIGHT;
+constexpr int SMALL_PIXELS = 4096;  // at most, in a smaller picture
 
 // Takes the input's bytes in order; zeros once it is used up.
 struct Script {
@@ -36,73 +44,103 @@ struct Script {
   uint32_t word() { return uint32_t(byte()) | uint32_t(byte()) << 8; }
 };
 
+// The picture's size.
+struct Area {
+  int w, h;
+};
+
+Area picture_area(Script& s) {
+  uint8_t size = s.byte();
+  if (size == 0 || (size & 0x80)) return {ZMBV_WIDTH, ZMBV_HEIGHT};
+  int w = ZMBV_BLOCK * (1 + (size - 1) % (ZMBV_WIDTH / ZMBV_BLOCK));
+  int most_rows = std::min(ZMBV_HEIGHT, SMALL_PIXELS / w);
+  return {w, 1 + s.byte() % most_rows};
+}
+
+// A recorded frame as the script made it: its indices, the colours a player must show for them,
+// whether it was asked to be a key frame, its sound.
 struct Expected {
-  std::vector<uint8_t> pixels;  // 256000 bytes: blue, green, red, 0 per pixel
+  uint8_t frame8[PIXELS];
+  uint32_t colours[256];  // pixels as stored: blue, green, red, 0
   bool key;
-  std::vector<uint8_t> sound;  // 630 bytes
+  uint8_t sound[AVI_AUDIO_CHUNK_BYTES];
 };
 
 // What a player must show for an indexed picture: each 6-bit component widened to 8 bits
 // ((v << 2) | (v >> 4), so 63 gives 255) and scaled by the level out of 256.
-std::vector<uint8_t> shown_pixels(const uint8_t* frame8, const uint8_t* palette, uint32_t level) {
-  uint8_t colours[256][4];
+void shown_colours(const uint8_t* palette, uint32_t level, uint32_t colours[256]) {
   for (int i = 0; i < 256; i++) {
-    for (int c = 0; c < 3; c++) {
-      uint32_t v = palette[i * 3 + c] & 63u;
-      colours[i][2 - c] = uint8_t(level * ((v << 2) | (v >> 4)) >> 8);
+    uint8_t c[4] = {0, 0, 0, 0};
+    for (int k = 0; k < 3; k++) {
+      uint32_t v = palette[i * 3 + k] & 63u;
+      c[2 - k] = uint8_t(level * ((v << 2) | (v >> 4)) >> 8);
     }
-    colours[i][3] = 0;
+    std::memcpy(&colours[i], c, 4);
   }
-  std::vector<uint8_t> out(ZMBV_FRAME_BYTES);
-  for (int p = 0; p < ZMBV_WIDTH * ZMBV_HEIGHT; p++) std::memcpy(&out[size_t(p) * 4], colours[frame8[p]], 4);
-  return out;
 }
 
-void rect(Script& s, int* x, int* y, int* w, int* h) {
-  *x = int(s.word() % 400) - 40;
-  *y = int(s.byte() % 240) - 20;
-  *w = int(s.word() % 341);
-  *h = int(s.byte() % 221);
+// The decoded picture against the expected one, pixel for pixel.
+bool shows(const std::vector<uint8_t>& picture, const Expected& e, const Area& a) {
+  if (picture.size() != size_t(a.w) * a.h * 4) return false;
+  for (int p = 0; p < a.w * a.h; p++) {
+    uint32_t shown;
+    std::memcpy(&shown, &picture[size_t(p) * 4], 4);
+    if (shown != e.colours[e.frame8[p]]) return false;
+  }
+  return true;
 }
 
-// One operation of the script on the picture, the palette or the level.
-void operate(Script& s, uint8_t op, uint8_t* frame8, uint8_t* palette, uint32_t* level) {
-  int x, y, w, h;
+// A rectangle of the script, clipped to the picture: r0 <= r < r1, c0 <= c < c1. The script's
+// numbers reach a little beyond the show's picture on every side; a smaller picture takes them
+// scaled to its size.
+struct Rect {
+  int r0, r1, c0, c1;
+};
+Rect rect(Script& s, const Area& a) {
+  int x = int(s.word() % 400) - 40, y = int(s.byte() % 240) - 20;
+  int w = int(s.word() % 341), h = int(s.byte() % 221);
+  x = x * a.w / ZMBV_WIDTH;
+  y = y * a.h / ZMBV_HEIGHT;
+  w = w * a.w / ZMBV_WIDTH;
+  h = h * a.h / ZMBV_HEIGHT;
+  return {std::max(y, 0), std::min(y + h, a.h), std::max(x, 0), std::min(x + w, a.w)};
+}
+
+// One operation of the script on the picture (a.w x a.h indices), the palette or the level.
+void operate(Script& s, uint8_t op, const Area& a, uint8_t* frame8, uint8_t* palette, uint32_t* level) {
   switch (op % 6) {
     case 0: {  // a fill
-      rect(s, &x, &y, &w, &h);
+      Rect q = rect(s, a);
       uint8_t colour = s.byte();
-      for (int r = std::max(y, 0); r < std::min(y + h, ZMBV_HEIGHT); r++)
-        for (int c = std::max(x, 0); c < std::min(x + w, ZMBV_WIDTH); c++)
-          frame8[r * ZMBV_WIDTH + c] = colour;
+      for (int r = q.r0; r < q.r1 && q.c0 < q.c1; r++)
+        std::memset(frame8 + r * a.w + q.c0, colour, size_t(q.c1 - q.c0));
       break;
     }
     case 1: {  // noise of a density (out of 255) from a generator the input seeds
-      rect(s, &x, &y, &w, &h);
+      Rect q = rect(s, a);
       uint32_t seed = s.word();
       uint32_t density = s.byte();
-      for (int r = std::max(y, 0); r < std::min(y + h, ZMBV_HEIGHT); r++)
-        for (int c = std::max(x, 0); c < std::min(x + w, ZMBV_WIDTH); c++) {
+      for (int r = q.r0; r < q.r1; r++)
+        for (int c = q.c0; c < q.c1; c++) {
           seed = seed * 1103515245u + 12345u;
-          if (((seed >> 16) & 255) <= density) frame8[r * ZMBV_WIDTH + c] = uint8_t(seed >> 24);
+          if (((seed >> 16) & 255) <= density) frame8[r * a.w + c] = uint8_t(seed >> 24);
         }
       break;
     }
     case 2: {  // the picture moved by a few pixels (rows and runs that repeat)
       int dx = int(s.byte() % 33) - 16, dy = int(s.byte() % 33) - 16;
-      std::vector<uint8_t> before(frame8, frame8 + ZMBV_WIDTH * ZMBV_HEIGHT);
-      for (int r = 0; r < ZMBV_HEIGHT; r++)
-        for (int c = 0; c < ZMBV_WIDTH; c++) {
-          int sr = r - dy, sc = c - dx;
-          if (sr >= 0 && sr < ZMBV_HEIGHT && sc >= 0 && sc < ZMBV_WIDTH)
-            frame8[r * ZMBV_WIDTH + c] = before[size_t(sr * ZMBV_WIDTH + sc)];
-        }
+      static uint8_t before[PIXELS];
+      std::memcpy(before, frame8, size_t(a.w) * a.h);
+      // Each row takes the run it moved from; what comes in from outside stays as it was.
+      const int c0 = std::max(dx, 0), c1 = std::min(a.w + dx, a.w);
+      for (int r = std::max(dy, 0); r < std::min(a.h + dy, a.h) && c0 < c1; r++)
+        std::memcpy(frame8 + r * a.w + c0, before + (r - dy) * a.w + c0 - dx, size_t(c1 - c0));
       break;
     }
     case 3: {  // scattered pixels
       int count = s.byte();
       for (int i = 0; i < count; i++) {
-        uint32_t at = (s.word() | uint32_t(s.byte()) << 16) % uint32_t(ZMBV_WIDTH * ZMBV_HEIGHT);
+        uint32_t at = (s.word() | uint32_t(s.byte()) << 16) % uint32_t(a.w * a.h);
         frame8[at] = s.byte();
       }
       break;
@@ -127,12 +165,15 @@ uint32_t u32(const std::vector<uint8_t>& b, size_t at) {
 bool is(const std::vector<uint8_t>& b, size_t at, const char* id) { return std::memcmp(&b[at], id, 4) == 0; }
 
 // The finished file, read back and checked against what was recorded.
-void check_file(const std::vector<uint8_t>& file, const std::vector<Expected>& frames, bool compact) {
-  const uint32_t n = uint32_t(frames.size());
+void check_file(const std::vector<uint8_t>& file, const Expected* frames, uint32_t n, const Area& area,
+                bool compact) {
   FUZZ_CHECK(file.size() >= 334);
   FUZZ_CHECK(is(file, 0, "RIFF") && u32(file, 4) == file.size() - 8 && is(file, 8, "AVI "));
   FUZZ_CHECK(is(file, 12, "LIST") && u32(file, 16) == 294 && is(file, 20, "hdrl") && is(file, 24, "avih"));
   FUZZ_CHECK(u32(file, 44) == 0x110 && u32(file, 48) == n && u32(file, 56) == 2);
+  FUZZ_CHECK(u32(file, 64) == uint32_t(area.w) && u32(file, 68) == uint32_t(area.h));
+  FUZZ_CHECK(u32(file, 176) == uint32_t(area.w) && u32(file, 180) == uint32_t(area.h));
+  FUZZ_CHECK(u32(file, 192) == uint32_t(area.w * area.h * (compact ? 1 : 4)));
   FUZZ_CHECK(is(file, 108, "vids") && is(file, 112, "ZMBV") && u32(file, 140) == n);
   FUZZ_CHECK((file[186] | file[187] << 8) == (compact ? 8 : 32));
   FUZZ_CHECK(is(file, 232, "auds") && u32(file, 264) == n * AVI_AUDIO_SAMPLES_PER_FRAME);
@@ -141,7 +182,12 @@ void check_file(const std::vector<uint8_t>& file, const std::vector<Expected>& f
   FUZZ_CHECK(idx1 + 8 <= file.size() && is(file, idx1, "idx1"));
   FUZZ_CHECK(u32(file, idx1 + 4) == 32 * n && idx1 + 8 + 32 * size_t(n) == file.size());
 
-  ZmbvDecoder decoder(ZMBV_WIDTH, ZMBV_HEIGHT);
+  // One decoder kept while the size stays the same: making one costs more than a small input.
+  static std::unique_ptr<ZmbvDecoder> kept;
+  if (!kept || kept->width() != area.w || kept->height() != area.h)
+    kept = std::make_unique<ZmbvDecoder>(area.w, area.h);
+  ZmbvDecoder& decoder = *kept;
+  decoder.reset();  // each file is a recording of its own
   size_t at = 326;  // the chunks one after another, as the index must give them
   uint32_t largest = 0, largest_video = 0;
   for (uint32_t i = 0; i < 2 * n; i++) {
@@ -165,11 +211,11 @@ void check_file(const std::vector<uint8_t>& file, const std::vector<Expected>& f
         FUZZ_CHECK(!"every frame decodes");
       }
       FUZZ_CHECK(decoder.last_was_key() == expected.key && decoder.pixel_format() == (compact ? 4 : 8));
-      FUZZ_CHECK(decoder.picture() == expected.pixels);
+      FUZZ_CHECK(shows(decoder.picture(), expected, area));
       largest_video = std::max(largest_video, size);
     } else {
       FUZZ_CHECK(u32(file, entry + 4) == 0x10u);
-      FUZZ_CHECK(size == AVI_AUDIO_CHUNK_BYTES && std::memcmp(data, expected.sound.data(), size) == 0);
+      FUZZ_CHECK(size == AVI_AUDIO_CHUNK_BYTES && std::memcmp(data, expected.sound, size) == 0);
     }
     largest = std::max(largest, size);
     at = end;
@@ -183,63 +229,66 @@ void check_file(const std::vector<uint8_t>& file, const std::vector<Expected>& f
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t size) {
   Script s{input, size};
+  const bool compact = size > 0 && (input[0] & 0x80);
+  const Area area = picture_area(s);
   const std::string path = test_temp_path("recorder.avi");
-  const bool compact = size > 0 && (input[0] & 8);
   ZmbvCompactEncoder encoder{};
   FUZZ_CHECK(avi_open(path.c_str()) == 0);
-  FUZZ_CHECK(compact ? zmbv_compact_init(&encoder) : zmbv_alloc());
-  if (compact)
-    avi_write_headers_for(8);
-  else
-    avi_write_headers();
+  FUZZ_CHECK(compact ? zmbv_compact_init(&encoder) : zmbv_alloc_size(area.w, area.h));
+  avi_write_headers(compact ? 8 : 32, uint32_t(area.w), uint32_t(area.h));
   FUZZ_CHECK(avi_writer.error == 0);
 
-  std::vector<uint8_t> frame8(ZMBV_WIDTH * ZMBV_HEIGHT, 0), palette(768, 0);
+  static uint8_t frame8[PIXELS], palette[768];
+  std::memset(frame8, 0, size_t(area.w) * area.h);
+  std::memset(palette, 0, sizeof palette);
   uint32_t level = 256;
-  std::vector<Expected> frames;
-  while (s.more() && frames.size() < (compact ? MOST_COMPACT_FRAMES : MOST_FRAMES)) {
+  static Expected frames[MOST_FRAMES];
+  uint32_t n = 0;
+  const uint32_t most = compact                     ? MOST_COMPACT_FRAMES
+                        : area.w * area.h == PIXELS ? MOST_SHOW_FRAMES
+                                                    : MOST_FRAMES;
+  while (s.more() && n < most) {
     uint8_t op = s.byte();
     if (op < 0xC0) {
-      operate(s, op, frame8.data(), palette.data(), &level);
+      operate(s, op, area, frame8, palette, &level);
       continue;
     }
     // 0xC0 and up: record a frame; bit 0 asks for a key frame (the first always is one), bit 1
     // for a checkpoint after it, bit 2 for sound from the input (else a tone).
-    Expected e;
-    e.key = frames.empty() || (op & 1);
-    e.pixels = shown_pixels(frame8.data(), palette.data(), level);
-    e.sound.resize(AVI_AUDIO_CHUNK_BYTES);
-    for (uint32_t i = 0; i < AVI_AUDIO_CHUNK_BYTES; i++)
-      e.sound[i] = op & 4 ? s.byte() : uint8_t(i * 37 + frames.size());
+    Expected& e = frames[n];
+    e.key = n == 0 || (op & 1);
+    std::memcpy(e.frame8, frame8, size_t(area.w) * area.h);
+    shown_colours(palette, level, e.colours);
+    for (uint32_t i = 0; i < AVI_AUDIO_CHUNK_BYTES; i++) e.sound[i] = op & 4 ? s.byte() : uint8_t(i * 37 + n);
     if (compact) {
-      uint32_t bytes = zmbv_compact_encode_frame(&encoder, frame8.data(), palette.data(), level, e.key);
+      uint32_t bytes = zmbv_compact_encode_frame(&encoder, frame8, palette, level, e.key);
       FUZZ_CHECK(bytes > 0);
       avi_write_video_chunk(encoder.chunk, bytes, e.key);
     } else {
-      zmbv_convert_frame(frame8.data(), palette.data(), level);
+      zmbv_convert_frame(frame8, palette, level);
       zmbv_encode_frame(e.key);
       zmbv_swap_frames();
     }
-    avi_write_chunk("01wb", e.sound.data(), AVI_AUDIO_CHUNK_BYTES, AVI_FLAG_KEY_FRAME);
-    frames.push_back(std::move(e));
+    avi_write_chunk("01wb", e.sound, AVI_AUDIO_CHUNK_BYTES, AVI_FLAG_KEY_FRAME);
+    n++;
     FUZZ_CHECK(avi_writer.error == 0);
-    if (op & 2)
-      avi_checkpoint(uint32_t(frames.size()), uint32_t(frames.size()) * AVI_AUDIO_SAMPLES_PER_FRAME);
+    if (op & 2) avi_checkpoint(n, n * AVI_AUDIO_SAMPLES_PER_FRAME);
   }
-  const uint32_t n = uint32_t(frames.size());
   FUZZ_CHECK(avi_finish(n, n * AVI_AUDIO_SAMPLES_PER_FRAME) == n);
   FUZZ_CHECK(avi_writer.error == 0);
   zmbv_free();
   zmbv_compact_free(&encoder);
 
-  std::vector<uint8_t> file;
+  static std::vector<uint8_t> file;
+  file.clear();
+  file.reserve(1 << 20);  // more than any input's file: no growth within a run
   if (FILE* f = std::fopen(path.c_str(), "rb")) {
-    uint8_t buffer[65536];
+    static uint8_t buffer[65536];
     size_t got;
     while ((got = std::fread(buffer, 1, sizeof buffer, f)) > 0) file.insert(file.end(), buffer, buffer + got);
     std::fclose(f);
   }
-  check_file(file, frames, compact);
+  check_file(file, frames, n, area, compact);
   std::remove(path.c_str());
   return 0;
 }

@@ -9,9 +9,18 @@ ZmbvDecoder::ZmbvDecoder(int width, int height)
       height_(height),
       picture_(size_t(width) * height * 4, 0),
       palette_(768, 0),
-      shown_(size_t(width) * height * 4, 0) {}
+      shown_(size_t(width) * height * 4, 0) {
+  // A frame's data at most (a delta's table and XOR data, with the last inflate's overshoot),
+  // so that decoding allocates nothing.
+  payload_.reserve(picture_.size() * 2 + 65536);
+}
 
 ZmbvDecoder::~ZmbvDecoder() { end_stream(); }
+
+void ZmbvDecoder::reset() {
+  compression_ = -1;  // the stream's memory stays for the next key frame to start anew
+  last_key_ = false;
+}
 
 void ZmbvDecoder::end_stream() {
   if (stream_open_) inflateEnd(&z_);
@@ -42,11 +51,15 @@ bool ZmbvDecoder::decode(const uint8_t* data, size_t size, std::string* why) {
     block_w_ = data[5];
     block_h_ = data[6];
     at = 7;
-    end_stream();
-    if (compression_ == 1) {
+    // A new stream: the one kept is made new again, or one is started.
+    if (compression_ == 1 && stream_open_) {
+      if (inflateReset(&z_) != Z_OK) return fail("zlib cannot start again");
+    } else if (compression_ == 1) {
       std::memset(&z_, 0, sizeof z_);
       if (inflateInit(&z_) != Z_OK) return fail("zlib cannot start");
       stream_open_ = true;
+    } else {
+      end_stream();
     }
   } else if (compression_ < 0) {
     return fail("a delta frame without a key frame before it");
@@ -71,7 +84,7 @@ bool ZmbvDecoder::decode(const uint8_t* data, size_t size, std::string* why) {
   if (key) {
     if (payload_.size() != frame_bytes)
       return fail("a key frame of " + std::to_string(payload_.size()) + " bytes");
-    picture_ = payload_;
+    picture_.assign(payload_.begin(), payload_.end());
   } else if (!apply_delta(why)) {
     compression_ = -1;
     end_stream();
@@ -141,7 +154,12 @@ bool ZmbvDecoder::apply_delta(std::string* why) {
     *why = "a delta frame shorter than its block table";
     return false;
   }
-  previous_ = picture_;
+  // A block that stays where it was needs no copy: only its XOR data, if any, is applied in
+  // place. The previous picture is kept only when some block moves.
+  bool moved = false;
+  for (int b = 0; b < across * down && !moved; b++)
+    moved = (int8_t(payload_[size_t(b) * 2]) >> 1) != 0 || (int8_t(payload_[size_t(b) * 2 + 1]) >> 1) != 0;
+  if (moved) previous_ = picture_;
   size_t at = table_bytes;
   for (int b = 0; b < across * down; b++) {
     const int x0 = (b % across) * block_w_, y0 = (b / across) * block_h_;
@@ -158,16 +176,26 @@ bool ZmbvDecoder::apply_delta(std::string* why) {
     for (int r = 0; r < h; r++) {
       uint8_t* row = &picture_[(size_t(y0 + r) * width_ + size_t(x0)) * n];
       const int sy = y0 + r + dy;
-      for (int c = 0; c < w; c++) {
-        const int sx = x0 + c + dx;
-        if (sx >= 0 && sx < width_ && sy >= 0 && sy < height_)
-          std::memcpy(row + c * n, &previous_[(size_t(sy) * width_ + size_t(sx)) * n], n);
-        else
-          std::memset(row + c * n, 0, n);  // moved in from outside the picture
+      if (dx != 0 || dy != 0) {
+        for (int c = 0; c < w; c++) {
+          const int sx = x0 + c + dx;
+          if (sx >= 0 && sx < width_ && sy >= 0 && sy < height_)
+            std::memcpy(row + c * n, &previous_[(size_t(sy) * width_ + size_t(sx)) * n], n);
+          else
+            std::memset(row + c * n, 0, n);  // moved in from outside the picture
+        }
       }
       if (has_xor) {
         const uint8_t* x = &payload_[at + size_t(r) * w * n];
-        for (size_t k = 0; k < w * n; k++) row[k] ^= x[k];
+        size_t k = 0;
+        for (; k + 8 <= w * n; k += 8) {
+          uint64_t p, q;
+          std::memcpy(&p, row + k, 8);
+          std::memcpy(&q, x + k, 8);
+          p ^= q;
+          std::memcpy(row + k, &p, 8);
+        }
+        for (; k < w * n; k++) row[k] ^= x[k];
       }
     }
     if (has_xor) at += xor_bytes;

@@ -31,6 +31,10 @@ class ZmbvDecoder {
   const std::vector<uint8_t>& picture() const { return shown_; }
   int pixel_format() const { return format_; }  // of the last key frame: 8 or 4
   bool last_was_key() const { return last_key_; }
+  // Forgets the stream, as a new decoder of the same size: the next frame must be a key frame.
+  void reset();
+  int width() const { return width_; }
+  int height() const { return height_; }
 
  private:
   bool inflate_payload(const uint8_t* data, size_t size, size_t expected_max, std::string* why);

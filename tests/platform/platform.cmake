@@ -5,3 +5,6 @@ demo_add_test(test_platform_sound_sink ${CMAKE_CURRENT_LIST_DIR}/test_sound_sink
 demo_add_test(test_platform_stop_forwarding ${CMAKE_CURRENT_LIST_DIR}/test_stop_forwarding.cpp)
 target_link_libraries(test_platform_stop_forwarding PRIVATE demo_host)
 demo_add_test(test_platform_files ${CMAKE_CURRENT_LIST_DIR}/test_files.cpp)
+demo_add_test(test_platform_headless_input ${CMAKE_CURRENT_LIST_DIR}/test_headless_input.cpp)
+target_link_libraries(test_platform_headless_input PRIVATE demo_host)
+demo_add_test(test_platform_wakeup ${CMAKE_CURRENT_LIST_DIR}/test_wakeup.cpp)

@@ -1,7 +1,7 @@
-// Files the program opens on the host: a data file through the DOS service, the files it writes
-// (DEMO_AUDIO, DEMO_STATS) through host_open_file. Only regular files (and, where a caller asks,
-// devices) are kept; a FIFO, a folder, a socket or a device in place of one is refused at once,
-// without waiting for a writer or a reader, and the DOS service's failure hook is told why.
+// Files the program opens on the host: a data file and the recording through the DOS service,
+// the files it writes beside them (DEMO_AUDIO, DEMO_STATS) through host_open_file. Only regular files (and,
+// where a caller asks, devices) are kept; a FIFO, a folder, a socket or a device in place of one is refused
+// at once, without waiting for a writer or a reader, and the DOS service's failure hook is told why.
 #include "platform/host_files.h"
 #include "platform/pc.h"
 
@@ -173,6 +173,9 @@ TEST(HostFiles, WritingKeepsOnlyTheKindsAsked) {
       {folder, HOST_FILE_REGULAR | HOST_FILE_DEVICE, false, "a folder, not a regular file"},
       {"/dev/null", HOST_FILE_REGULAR, false, "a device, not a regular file"},
       {"/dev/null", HOST_FILE_REGULAR | HOST_FILE_DEVICE, false, nullptr},
+      {"/dev/null", HOST_FILE_REGULAR | HOST_FILE_NULL, false, nullptr},
+      {"/dev/zero", HOST_FILE_REGULAR | HOST_FILE_NULL, false, "a device, not a regular file"},
+      {fifo, HOST_FILE_REGULAR | HOST_FILE_NULL, false, "a FIFO, not a regular file"},
       {test_temp_path("no/such/folder.txt"), HOST_FILE_REGULAR, false, "No such file or directory"},
   };
   for (const Case& c : cases) {
@@ -194,4 +197,46 @@ TEST(HostFiles, WritingKeepsOnlyTheKindsAsked) {
   }
   EXPECT_EQ(fs::file_size(plain), 0u) << "a plain file is emptied as fopen's \"w\" does";
   EXPECT_TRUE(fs::is_regular_file(test_temp_path("new.txt")));
+}
+
+// The recording's file, through the DOS service: a plain file is made (or emptied), and so is
+// nothing for the null device; a FIFO (with or without a reader), a folder, a socket or any
+// other device cannot be created, at once, without waiting for a reader.
+TEST(DosFiles, WritingMakesOnlyPlainFilesOrTheNullDevice) {
+  std::string fifo = test_temp_path("rec.fifo"), folder = test_temp_path("rec_folder");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+  fs::create_directories(folder);
+  std::string plain = test_temp_path("rec_plain.avi"), made = test_temp_path("rec_made.avi");
+  write_bytes(plain, {1, 2, 3, 4});
+  std::string socket_path = test_temp_path("rec.socket");
+  make_socket(socket_path);
+  struct Case {
+    std::string path;
+    bool reader;  // a reader holds the FIFO open
+    bool opens;
+  };
+  const Case cases[] = {
+      {plain, false, true},        {made, false, true},         {"/dev/null", false, true},
+      {fifo, false, false},        {fifo, true, false},         {folder, false, false},
+      {socket_path, false, false}, {"/dev/full", false, false}, {"/dev/zero", false, false},
+  };
+  for (const Case& c : cases) {
+    int reader = c.reader ? ::open(c.path.c_str(), O_RDONLY | O_NONBLOCK) : -1;
+    std::string dos = c.path;
+    for (char& ch : dos)
+      if (ch == '/') ch = '\\';
+    bool waited = false;
+    FILE* f = without_waiting<FILE*>([&] { return dos_fopen(dos.c_str(), "wb"); }, c.path, &waited);
+    EXPECT_FALSE(waited) << c.path << ": the open waited";
+    if (reader >= 0) ::close(reader);
+    EXPECT_EQ(f != nullptr, c.opens) << c.path;
+    if (f) {
+      EXPECT_EQ(std::fwrite("abc", 1, 3, f), 3u) << c.path;
+      EXPECT_EQ(std::fclose(f), 0) << c.path;
+    }
+  }
+  EXPECT_EQ(read_bytes(plain), (std::vector<uint8_t>{'a', 'b', 'c'})) << "emptied, then written";
+  EXPECT_EQ(read_bytes(made), (std::vector<uint8_t>{'a', 'b', 'c'}));
+  EXPECT_TRUE(fs::is_fifo(fifo) && fs::is_directory(folder) && fs::is_socket(socket_path))
+      << "left as they were";
 }

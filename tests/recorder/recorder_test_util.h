@@ -227,7 +227,7 @@ struct DirectRecording {
     if (avi_open(path.c_str()) != 0) return false;
     if (compact ? !zmbv_compact_init(&encoder) : !zmbv_alloc()) return false;
     if (compact)
-      avi_write_headers_for(8);
+      avi_write_headers(8);
     else
       avi_write_headers();
     return avi_writer.error == 0;

@@ -191,10 +191,19 @@ TEST(Avi, CannotCreate) {
   EXPECT_EQ(avi_writer.error, RECORDER_ERROR_CREATE);
 }
 
-// A full device: the header cannot even be completed, and nothing after the failure writes.
-TEST(Avi, FullDeviceStopsEveryWrite) {
-  ASSERT_EQ(avi_open("/dev/full"), 0);
+// A file that takes no more than 100 bytes (a size limit standing in for a full disk): the
+// header cannot even be completed, and nothing after the failure writes.
+TEST(Avi, FullFileStopsEveryWrite) {
+  struct rlimit saved;
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+  void (*old_handler)(int) = signal(SIGXFSZ, SIG_IGN);
+  struct rlimit small = saved;
+  small.rlim_cur = 100;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  ASSERT_EQ(avi_open(test_temp_path("full.avi").c_str()), 0);
   avi_write_headers();
+  setrlimit(RLIMIT_FSIZE, &saved);
+  signal(SIGXFSZ, old_handler);
   EXPECT_EQ(avi_writer.error, RECORDER_ERROR_WRITE);
   uint32_t position = avi_writer.position;
   const uint8_t data[630] = {};

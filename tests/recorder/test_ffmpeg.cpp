@@ -3,11 +3,13 @@
 // Skips when ffmpeg is not installed.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "recorder/avi.h"
+#include "recorder/zmbv.h"
 #include "tests/recorder/ffmpeg_util.h"
 #include "tests/recorder/recorder_test_util.h"
 #include "support/temp_files.h"
@@ -149,3 +151,71 @@ TEST_P(SessionFormats, FfmpegDecodesARecordedShow) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, SessionFormats, ::testing::ValuesIn(FORMATS), format_name);
+
+// Pictures smaller than the show's (whole blocks wide, any height: the fuzz target's), each
+// size with its block table padded as the format asks when the blocks are odd in number:
+// ffprobe sees the size the header gives, and ffmpeg's decoder shows every frame, key frames
+// and deltas alike, pixel for pixel.
+TEST(RecordingDecodes, FfmpegDecodesSmallerPictures) {
+  if (!have_ffmpeg()) GTEST_SKIP() << "ffmpeg/ffprobe not on PATH";
+  struct Size {
+    int w, h;
+  };
+  const Size sizes[] = {{16, 1}, {48, 1}, {16, 200}, {80, 33}, {320, 12}, {64, 64}};
+  for (const Size& size : sizes) {
+    std::string what = std::to_string(size.w) + "x" + std::to_string(size.h);
+    std::string path = test_temp_path("small_" + what + ".avi");
+    ASSERT_EQ(avi_open(path.c_str()), 0) << what;
+    ASSERT_TRUE(zmbv_alloc_size(size.w, size.h)) << what;
+    avi_write_headers(32, uint32_t(size.w), uint32_t(size.h));
+    const int pixels = size.w * size.h;
+    std::vector<uint8_t> frame8(size_t(pixels), 0), palette(768);
+    for (int i = 0; i < 768; i++) palette[i] = uint8_t((i * 7 + i / 3) & 63);
+    std::vector<uint8_t> expected;
+    const uint8_t sound[AVI_AUDIO_CHUNK_BYTES] = {};
+    const int FRAMES = 6;
+    uint32_t seed = 12345;
+    for (int t = 0; t < FRAMES; t++) {
+      // Frame 1 changes a corner, 2 changes nothing, 3 the palette, 4 scatters pixels; 5 is a key.
+      if (t == 0 || t == 4) {
+        for (int p = 0; p < pixels; p++) {
+          seed = seed * 1664525u + 1013904223u;
+          if (t == 0 || (seed >> 28) == 0) frame8[size_t(p)] = uint8_t(seed >> 24);
+        }
+      }
+      if (t == 1)
+        for (int y = 0; y < std::min(size.h, 5); y++) frame8[size_t(y * size.w)] ^= 0x5A;
+      if (t == 3)
+        for (int i = 0; i < 30; i++) palette[size_t(i)] = uint8_t(63 - palette[size_t(i)]);
+      zmbv_convert_frame(frame8.data(), palette.data(), 256);
+      zmbv_encode_frame(t == 0 || t == 5);
+      zmbv_swap_frames();
+      avi_write_chunk("01wb", sound, AVI_AUDIO_CHUNK_BYTES, AVI_FLAG_KEY_FRAME);
+      for (int p = 0; p < pixels; p++) {
+        const uint8_t* e = &palette[size_t(frame8[size_t(p)]) * 3];
+        for (int c = 2; c >= 0; c--) expected.push_back(uint8_t(e[c] << 2 | e[c] >> 4));
+        expected.push_back(0);
+      }
+    }
+    ASSERT_EQ(avi_finish(FRAMES, FRAMES * AVI_AUDIO_SAMPLES_PER_FRAME), uint32_t(FRAMES)) << what;
+    zmbv_free();
+
+    std::string errors;
+    int status;
+    std::string probe = run(
+        "ffprobe -v error -select_streams v:0 -show_entries stream=width,height -of csv=p=0 '" + path + "'",
+        &errors, &status);
+    EXPECT_EQ(probe, std::to_string(size.w) + "," + std::to_string(size.h) + "\n") << what;
+    std::string out = run("ffmpeg -nostdin -v warning -i '" + path +
+                              "' -map 0:v -fps_mode passthrough -f rawvideo -pix_fmt bgr0 -",
+                          &errors, &status);
+    EXPECT_EQ(status, 0) << what;
+    EXPECT_EQ(without_layout_note(errors), "") << what;
+    ASSERT_EQ(out.size(), expected.size()) << what;
+    size_t bad = 0;
+    for (size_t i = 0; i < out.size(); i++)
+      if (i % 4 != 3 && uint8_t(out[i]) != expected[i]) bad++;
+    EXPECT_EQ(bad, 0u) << what << ": bytes ffmpeg shows otherwise";
+    remove(path.c_str());
+  }
+}

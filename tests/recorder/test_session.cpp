@@ -190,7 +190,16 @@ TEST_F(Session, CannotCreateTheFile) {
 
 // A header that cannot be written: code 3 from the open, nothing left open or allocated.
 TEST_P(SessionFormats, HeaderWriteFailure) {
-  EXPECT_EQ(recorder_open("/dev/full", GetParam().flag), RECORDER_ERROR_WRITE);
+  struct rlimit saved;
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+  void (*old_handler)(int) = signal(SIGXFSZ, SIG_IGN);
+  struct rlimit small = saved;
+  small.rlim_cur = 100;  // less than the header: a full disk at once
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  int32_t opened = recorder_open(path_.c_str(), GetParam().flag);
+  setrlimit(RLIMIT_FSIZE, &saved);
+  signal(SIGXFSZ, old_handler);
+  EXPECT_EQ(opened, RECORDER_ERROR_WRITE);
   EXPECT_EQ(recorder_status(), RECORDER_ERROR_WRITE);
   EXPECT_FALSE(recorder_is_open());
   EXPECT_EQ(recorder_state.audio, nullptr);

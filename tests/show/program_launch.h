@@ -7,10 +7,12 @@
 
 #include <fcntl.h>
 #include <pty.h>
+#include <utmp.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -30,17 +32,33 @@ namespace program_launch {
 
 inline const char* const DEMO = DEMO_BUILD_DIR "/demo";
 
-// The program started on a terminal of its own (forkpty) in folder dir, headless and silent,
-// with /dev/null on standard input and standard output into dir/stdout.txt; the words follow
-// the program's name. The child's pid (or -1), the terminal's master side in *master.
-inline pid_t launch_on_terminal(const std::string& dir, const std::vector<std::string>& words, int* master) {
-  pid_t pid = forkpty(master, nullptr, nullptr, nullptr);
+// How the terminal of launch_on_terminal is wired beyond standard error.
+struct TerminalSides {
+  bool input = false;        // the terminal is standard input too (else /dev/null)
+  int output = -1;           // standard output: this descriptor (else dir/stdout.txt)
+  int* keep = nullptr;       // the terminal's own side stays open here, so that its settings can be
+                             // read after the program's end (else only the program holds it)
+  termios* found = nullptr;  // the terminal's settings as the program finds them
+};
+
+// The program started on a terminal of its own, as its controlling terminal, in folder dir,
+// headless and silent, with standard error on the terminal and standard input and output as
+// `sides` says; the words follow the program's name. The child's pid (or -1), the terminal's
+// master side in *master.
+inline pid_t launch_on_terminal(const std::string& dir, const std::vector<std::string>& words, int* master,
+                                const TerminalSides& sides = {}) {
+  int slave = -1;
+  if (openpty(master, &slave, nullptr, nullptr, nullptr) != 0) return -1;
+  if (sides.found) tcgetattr(slave, sides.found);
+  pid_t pid = fork();
   if (pid == 0) {
+    close(*master);
+    if (login_tty(slave) != 0) _exit(125);
     if (chdir(dir.c_str()) != 0) _exit(126);
-    int o = open((dir + "/stdout.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    int i = open("/dev/null", O_RDONLY);
+    int o = sides.output >= 0 ? sides.output
+                              : open((dir + "/stdout.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     dup2(o, 1);
-    dup2(i, 0);
+    if (!sides.input) dup2(open("/dev/null", O_RDONLY), 0);
     setenv("DEMO_VIDEO", "none", 1);
     setenv("DEMO_AUDIO", "none", 1);
     std::vector<char*> argv = {const_cast<char*>(DEMO)};
@@ -49,7 +67,35 @@ inline pid_t launch_on_terminal(const std::string& dir, const std::vector<std::s
     execv(DEMO, argv.data());
     _exit(127);
   }
+  if (sides.keep && pid > 0)
+    *sides.keep = slave;
+  else
+    close(slave);
   return pid;
+}
+
+// A pipe already full, for a program's output that nobody reads: its first write waits for
+// good. The write side (blocking, for the program) in *write_side, the read side returned, with
+// the bytes that fill it in *filled; -1 when no pipe could be made.
+inline int full_pipe(int* write_side, size_t* filled) {
+  int ends[2];
+  if (pipe(ends) != 0) return -1;
+  fcntl(ends[1], F_SETFL, O_NONBLOCK);
+  *filled = 0;
+  const char chunk[256] = {};
+  for (size_t size = sizeof chunk; size > 0; size /= 2)
+    for (ssize_t n; (n = write(ends[1], chunk, size)) > 0;) *filled += size_t(n);
+  fcntl(ends[1], F_SETFL, 0);
+  *write_side = ends[1];
+  return ends[0];
+}
+
+// What is left in a pipe once its writers are gone, after `skip` bytes.
+inline std::string drain(int read_side, size_t skip) {
+  std::string all;
+  char buffer[4096];
+  for (ssize_t n; (n = read(read_side, buffer, sizeof buffer)) > 0;) all.append(buffer, size_t(n));
+  return all.size() > skip ? all.substr(skip) : std::string();
 }
 
 inline bool exists(const std::string& path) {
@@ -62,12 +108,16 @@ inline bool exists(const std::string& path) {
 struct Launch {
   std::vector<std::string> environment;  // NAME=value
   std::vector<std::string> words;
-  std::string input;    // bytes on stdin (a file), empty = /dev/null
-  int stop_signal = 0;  // sent after stop_after_ms, 0 = none
+  std::string input;       // bytes on stdin (a file), empty = /dev/null
+  std::string input_path;  // or this file or device on stdin (/dev/urandom...)
+  int stop_signal = 0;     // sent after stop_after_ms, 0 = none
   int stop_after_ms = 1500;
+  std::string stop_when_file;  // or once this file (in the run's folder) holds stop_when_bytes
+  long stop_when_bytes = 0;
   int limit_s = 30;  // then it is killed and the run fails
   rlim_t file_size_limit = RLIM_INFINITY;
   std::string stdout_path;     // empty: a file in the scratch folder
+  bool stdout_full = false;    // or a pipe that is full and never read while it runs
   std::string program = DEMO;  // the program to run (a copy, beside data files of its own)
 };
 
@@ -84,13 +134,19 @@ inline Outcome launch(const Launch& l, const std::string& name) {
   std::string out = l.stdout_path.empty() ? dir + "/stdout.txt" : l.stdout_path;
   std::string err = dir + "/stderr.txt", in = dir + "/stdin.bin";
   std::ofstream(in, std::ios::binary) << l.input;
+  int full = -1, full_reader = -1;
+  size_t filled = 0;
+  if (l.stdout_full) full_reader = full_pipe(&full, &filled);
   auto start = std::chrono::steady_clock::now();
   pid_t pid = fork();
   if (pid == 0) {
     if (chdir(dir.c_str()) != 0) _exit(126);
     for (const std::string& e : l.environment) putenv(strdup(e.c_str()));
-    int i = open(l.input.empty() ? "/dev/null" : in.c_str(), O_RDONLY);
-    int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    int i = open(!l.input_path.empty() ? l.input_path.c_str()
+                 : l.input.empty()     ? "/dev/null"
+                                       : in.c_str(),
+                 O_RDONLY);
+    int o = full >= 0 ? full : open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     dup2(i, 0);
     dup2(o, 1);
@@ -103,6 +159,7 @@ inline Outcome launch(const Launch& l, const std::string& name) {
     execv(l.program.c_str(), argv.data());
     _exit(127);
   }
+  if (full >= 0) close(full);
   Outcome r;
   int status = 0;
   bool stopped = false;
@@ -114,7 +171,11 @@ inline Outcome launch(const Launch& l, const std::string& name) {
       r.seconds = t;
       break;
     }
-    if (l.stop_signal && !stopped && t * 1000 >= l.stop_after_ms) {
+    struct stat grown;
+    bool due = l.stop_when_file.empty() ? t * 1000 >= l.stop_after_ms
+                                        : stat((dir + "/" + l.stop_when_file).c_str(), &grown) == 0 &&
+                                              grown.st_size >= l.stop_when_bytes;
+    if (l.stop_signal && !stopped && due) {
       kill(pid, l.stop_signal);
       stopped = true;
     }
@@ -127,7 +188,12 @@ inline Outcome launch(const Launch& l, const std::string& name) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   r.code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  r.out = read_text(out);
+  if (full_reader >= 0) {
+    r.out = drain(full_reader, filled);
+    close(full_reader);
+  } else {
+    r.out = read_text(out);
+  }
   r.err = read_text(err);
   return r;
 }
@@ -149,6 +215,17 @@ inline long ffprobe_frames(const std::string& path) {
   bool got = std::fgets(line, sizeof line, p) != nullptr;
   int status = pclose(p);
   return got && status == 0 ? std::atol(line) : -1;
+}
+
+// Mono 16-bit frames in a WAV file as ffmpeg decodes it; -1 when it cannot.
+inline long ffmpeg_wav_frames(const std::string& path) {
+  std::string cmd = "ffmpeg -v error -i '" + path + "' -f s16le -ac 1 -acodec pcm_s16le - 2>/dev/null";
+  FILE* p = popen(cmd.c_str(), "r");
+  if (!p) return -1;
+  long bytes = 0;
+  char buffer[4096];
+  for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, p)) > 0;) bytes += long(n);
+  return pclose(p) == 0 ? bytes / 2 : -1;
 }
 
 inline bool have_ffprobe() { return std::system("command -v ffprobe >/dev/null 2>&1") == 0; }

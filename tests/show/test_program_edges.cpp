@@ -1,7 +1,8 @@
 // The real program at its edges, as a hostile or a Linux user meets it: card settings on the
 // timer's and the keyboard's lines, stop requests, a file size limit, a report nobody can
 // read, absurd times, absolute output paths, an Esc waiting before the show starts, --help,
-// the progress line on a terminal, and outputs that cannot be written.
+// the progress line on a terminal, a terminal as the keyboard, outputs that cannot be written
+// and recordings into what is no plain file.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -9,7 +10,9 @@
 #include <pty.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -206,6 +209,58 @@ TEST(ProgramEdges, AbsoluteOutputPath) {
   }
 }
 
+// A recording into what is not a plain file: a FIFO (whose open would wait for a reader, or
+// whose first seek fails), a folder, a socket, a device. Each is refused at once, before the
+// show starts: the recorder's code 1 in the report, exit 1, and the thing left as it was. The
+// null device takes a recording whole (a run of the encoder that keeps nothing).
+TEST(ProgramEdges, RecordingIntoWhatIsNoPlainFile) {
+  std::string dir = test_temp_path("rec_kinds");
+  mkdir(dir.c_str(), 0755);
+  std::string fifo = dir + "/show.fifo", folder = dir + "/show_folder";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+  mkdir(folder.c_str(), 0755);
+  std::string socket_path = dir + "/show.socket";
+  int s = socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  ASSERT_LT(socket_path.size(), sizeof address.sun_path);
+  std::strcpy(address.sun_path, socket_path.c_str());
+  ASSERT_EQ(bind(s, reinterpret_cast<sockaddr*>(&address), sizeof address), 0) << "a socket to record into";
+  close(s);  // the socket file stays
+  struct Case {
+    std::string path;
+    bool reader;  // a reader holds the FIFO open
+    bool records;
+  };
+  const Case cases[] = {
+      {fifo, false, false},        {fifo, true, false},         {folder, false, false},
+      {socket_path, false, false}, {"/dev/full", false, false}, {"/dev/zero", false, false},
+      {"/dev/null", false, true},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    int reader = c.reader ? open(c.path.c_str(), O_RDONLY | O_NONBLOCK) : -1;
+    Launch l;
+    l.environment = {"DEMO_VIDEO=none", "DEMO_AUDIO=none"};
+    l.words = {"/REC", c.path, "/FAST", "/TIME", "0:01"};
+    l.limit_s = 20;
+    Outcome r = launch(l, "rec_kind" + std::to_string(n++));
+    if (reader >= 0) close(reader);
+    std::string what = c.path + (c.reader ? " (with a reader)" : "");
+    ASSERT_TRUE(r.exited) << what << ": " << describe(r);
+    EXPECT_EQ(r.code, c.records ? 0 : 1) << what << ": " << describe(r);
+    EXPECT_EQ(r.out, "Enregistrement " + c.path +
+                         (c.records ? " : termine\n70 images, 1,00 s\n"
+                                    : " : impossible de creer le fichier\n0 images, 0,00 s\n"))
+        << what;
+    EXPECT_EQ(r.err, "") << what;
+  }
+  struct stat st;
+  EXPECT_TRUE(stat(fifo.c_str(), &st) == 0 && S_ISFIFO(st.st_mode));
+  EXPECT_TRUE(stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode));
+  EXPECT_TRUE(stat(socket_path.c_str(), &st) == 0 && S_ISSOCK(st.st_mode));
+}
+
 // --help, -h and /? print the usage and start nothing.
 TEST(ProgramEdges, Help) {
   for (const char* word : {"--help", "-h", "/?"}) {
@@ -335,4 +390,125 @@ TEST(ProgramEdges, ProgressLineOnATerminal) {
   EXPECT_TRUE(std::regex_match(
       report, std::regex("Enregistrement prog.avi : termine\n[0-9]+ images, [0-9]+,[0-9]{2} s\n")))
       << report;
+}
+
+namespace {
+
+bool same_settings(const termios& a, const termios& b) {
+  return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
+         a.c_lflag == b.c_lflag && std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0;
+}
+
+}  // namespace
+
+// Headless with a terminal on standard input, that terminal is the keyboard: put in
+// non-canonical mode without echo for the show's run, so that one Esc byte (no Enter) ends the
+// show at once; standard error says once how to end it, standard output stays empty; and the
+// terminal's settings are put back on every way out: Esc, Ctrl+C typed, SIGTERM, SIGHUP, a
+// recording's end, the stop that is not answered (the report's write waits for good).
+TEST(ProgramEdges, TerminalKeyboardEndsTheShowAndIsPutBack) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> words;
+    const char* typed;  // typed on the terminal once the show is up, or null
+    int signal;         // sent once the show is up, or 0
+    bool stuck;         // standard output a full pipe: the report waits for good
+    int code;
+    const char* out;  // standard output
+  };
+  const std::vector<std::string> live = {};
+  const Case cases[] = {
+      {"Esc", live, "\x1b", 0, false, 0, ""},
+      {"Ctrl+C", live, "\x03", 0, false, 0, ""},
+      {"SIGTERM", live, nullptr, SIGTERM, false, 0, ""},
+      {"SIGHUP", live, nullptr, SIGHUP, false, 0, ""},
+      {"a recording's end",
+       {"/REC", "end.avi", "/FAST", "/TIME", "0:01"},
+       nullptr,
+       0,
+       false,
+       0,
+       "Enregistrement end.avi : termine\n70 images, 1,00 s\n"},
+      {"a stop not answered", {"/REC", "stuck.avi", "/FAST", "/TIME", "60:00"}, "\x1b", 0, true, 1, ""},
+  };
+  const std::string hint = "Esc or Ctrl+C ends the show\r\n";
+  int n = 0;
+  for (const Case& c : cases) {
+    std::string dir = test_temp_path("keyboard" + std::to_string(n++));
+    mkdir(dir.c_str(), 0755);
+    int full = -1, full_reader = -1;
+    size_t filled = 0;
+    if (c.stuck) full_reader = full_pipe(&full, &filled);
+    int master = -1, slave = -1;
+    termios found{};
+    TerminalSides sides;
+    sides.input = true;
+    sides.output = full;
+    sides.keep = &slave;
+    sides.found = &found;
+    pid_t pid = launch_on_terminal(dir, c.words, &master, sides);
+    ASSERT_GE(pid, 0) << c.what;
+    if (full >= 0) close(full);
+    auto start = std::chrono::steady_clock::now();
+    auto seconds = [&] {
+      return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    };
+    std::string screen;
+    auto read_screen = [&](int wait_ms) {
+      pollfd fd{master, POLLIN, 0};
+      if (poll(&fd, 1, wait_ms) <= 0) return;
+      char buffer[4096];
+      ssize_t got = read(master, buffer, sizeof buffer);
+      if (got > 0) screen.append(buffer, size_t(got));
+    };
+    int status = 0;
+    bool ended = false;
+    while (!ended && screen.find(hint) == std::string::npos && seconds() < 30) {
+      read_screen(50);
+      ended = waitpid(pid, &status, WNOHANG) == pid;
+    }
+    termios during{};
+    tcgetattr(slave, &during);
+    if (!ended) {
+      EXPECT_EQ(during.c_lflag & (ICANON | ECHO), 0u) << c.what << ": the terminal still in line mode";
+      EXPECT_EQ(during.c_lflag & ISIG, found.c_lflag & ISIG) << c.what << ": Ctrl+C still signals";
+    }
+    double asked = seconds();
+    if (c.typed) {
+      ASSERT_EQ(write(master, c.typed, 1), 1);
+    }
+    if (c.signal) kill(pid, c.signal);
+    while (!ended && seconds() < asked + 20) {
+      read_screen(20);
+      ended = waitpid(pid, &status, WNOHANG) == pid;
+    }
+    double took = seconds() - asked;
+    if (!ended) {
+      kill(pid, SIGKILL);
+      waitpid(pid, &status, 0);
+    }
+    for (size_t had = std::string::npos; had != screen.size();) {  // what is left on the terminal
+      had = screen.size();
+      read_screen(0);
+    }
+    termios after{};
+    tcgetattr(slave, &after);
+    close(master);
+    close(slave);
+    std::string out = full_reader >= 0 ? drain(full_reader, filled) : read_text(dir + "/stdout.txt");
+    if (full_reader >= 0) close(full_reader);
+    ASSERT_TRUE(ended) << c.what << ": the show did not end; terminal [" << screen << "]";
+    ASSERT_TRUE(WIFEXITED(status)) << c.what << ": ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), c.code) << c.what << "; terminal [" << screen << "]";
+    EXPECT_TRUE(same_settings(after, found)) << c.what << ": the terminal's settings were not put back";
+    EXPECT_EQ(screen.rfind(hint, 0), 0u) << c.what << ": [" << screen << "]";
+    EXPECT_EQ(screen.find(hint, 1), std::string::npos) << c.what << ": said more than once";
+    EXPECT_EQ(out, c.out) << c.what;
+    if (c.words.empty()) {
+      EXPECT_EQ(screen, hint) << c.what;
+    }
+    if (c.typed && !c.stuck) {
+      EXPECT_LT(took, 1.0) << c.what << ": the key did not end the show at once";
+    }
+  }
 }

@@ -133,8 +133,9 @@ TEST(ProgramResilience, FifoInPlaceOfEveryDataFileStillGivesTheWholeShow) {
 }
 
 // A stop request while the show's thread waits in a system call that never returns (here the
-// recording's own file is a FIFO nobody reads, so creating it waits): the keyboard cannot
-// reach the show, so a few seconds later the process ends by itself, says so, exit code 1.
+// write of its report, into a pipe that is full and that nobody reads): the show cannot answer,
+// so a few seconds after the request the process ends by itself, says so, exit code 1; the
+// recording was closed whole before.
 TEST(ProgramResilience, StopRequestEndsTheProcessWhateverBlocks) {
   struct Case {
     const char* what;
@@ -144,24 +145,112 @@ TEST(ProgramResilience, StopRequestEndsTheProcessWhateverBlocks) {
   int n = 0;
   for (const Case& c : cases) {
     std::string name = "stuck" + std::to_string(n++);
-    std::string dir = test_temp_path(name);
-    fs::create_directories(dir);
-    ASSERT_EQ(mkfifo((dir + "/out.avi").c_str(), 0644), 0);
     Launch l;
     l.environment = {"DEMO_VIDEO=none", "DEMO_AUDIO=none"};
-    l.words = {"/REC", "out.avi", "/FAST"};
+    l.words = {"/REC", "out.avi", "/FAST", "/TIME", "60:00"};
+    l.stdout_full = true;
     l.stop_signal = c.signal;
     l.stop_after_ms = 1000;
     if (!c.signal) l.input = "\x1b";
     l.limit_s = 20;
     Outcome r = launch(l, name);
+    double asked = c.signal ? 1.0 : 0.0;
     ASSERT_TRUE(r.exited) << c.what << ": " << describe(r);
     EXPECT_EQ(r.code, 1) << c.what << ": " << describe(r);
-    EXPECT_EQ(r.out, "") << c.what;
+    EXPECT_EQ(r.out, "") << c.what << ": nothing reached the full pipe";
     EXPECT_EQ(r.err, "demo: the show did not stop within 3 s of the stop request: the process ends\n")
         << c.what;
-    EXPECT_LT(r.seconds, 8.0) << c.what;
-    EXPECT_GE(r.seconds, 3.0) << c.what << ": it ended before the guard's time";
+    EXPECT_LT(r.seconds, asked + 8.0) << c.what;
+    EXPECT_GE(r.seconds, asked + 3.0) << c.what << ": it ended before the guard's time";
+    std::vector<uint8_t> file = read_bytes(test_temp_path(name + "/out.avi"));
+    ASSERT_GE(file.size(), 326u) << c.what;
+    expect_finished(file, u32(file, 48), std::string(c.what) + ": closed before the report");
+  }
+}
+
+// Standard input flooded from the start: Esc bytes as fast as a pipe takes them, or random
+// bytes (an Esc among every few hundred). However fast the input comes, the show starts, and
+// the first Esc ends it through its usual path: the recording closed whole, its report, exit 0.
+TEST(ProgramResilience, EscFloodOnStdinEndsTheShowThroughItsPath) {
+  struct Case {
+    const char* what;
+    std::string input_path;  // empty: the pipe below
+  };
+  const Case cases[] = {{"/dev/urandom", "/dev/urandom"}, {"yes Esc", ""}};
+  int n = 0;
+  for (const Case& c : cases) {
+    std::string name = "flood" + std::to_string(n++);
+    std::string dir = test_temp_path(name);
+    fs::create_directories(dir);
+    Outcome r;
+    if (!c.input_path.empty()) {
+      Launch l;
+      l.environment = {"DEMO_VIDEO=none", "DEMO_AUDIO=none"};
+      l.words = {"/REC", "flood.avi", "/FAST"};
+      l.input_path = c.input_path;
+      l.limit_s = 30;
+      r = launch(l, name);
+    } else {
+      std::string cmd = "cd " + dir +
+                        " && yes \"$(printf '\\033')\" | DEMO_VIDEO=none DEMO_AUDIO=none timeout 30 " + DEMO +
+                        " /REC flood.avi /FAST >stdout.txt 2>stderr.txt";
+      int status = std::system(cmd.c_str());
+      r.exited = WIFEXITED(status) && WEXITSTATUS(status) != 124;
+      r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+      r.out = read_text(dir + "/stdout.txt");
+      r.err = read_text(dir + "/stderr.txt");
+    }
+    ASSERT_TRUE(r.exited) << c.what << ": " << describe(r);
+    EXPECT_EQ(r.code, 0) << c.what << ": " << describe(r);
+    EXPECT_EQ(r.err, "") << c.what;
+    std::smatch m;
+    ASSERT_TRUE(std::regex_match(
+        r.out, m, std::regex("Enregistrement flood.avi : termine\n([0-9]+) images, [0-9]+,[0-9]{2} s\n")))
+        << c.what << ": " << r.out;
+    uint32_t frames = uint32_t(std::stoul(m[1].str()));
+    EXPECT_LT(frames, 24975u) << c.what << ": the Esc did not end it";
+    expect_finished(read_bytes(dir + "/flood.avi"), frames, c.what);
+  }
+}
+
+// SIGHUP, the terminal closed under a running recording: a stop request like SIGTERM, so the
+// file is closed with its index and its report is written (exit 0). A process started to
+// outlive its terminal (nohup, SIGHUP ignored) keeps it ignored and records on to its end.
+TEST(ProgramResilience, HangupClosesTheRecording) {
+  struct Case {
+    const char* what;
+    bool nohup;
+    std::vector<std::string> words;
+  };
+  const Case cases[] = {
+      {"SIGHUP", false, {"/REC", "hup.avi", "/FAST", "/TIME", "60:00"}},
+      {"SIGHUP under nohup", true, {"/REC", "hup.avi", "/TIME", "0:03"}},  // paced: 3 s
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    std::string name = "hangup" + std::to_string(n++);
+    Launch l;
+    l.environment = {"DEMO_VIDEO=none", "DEMO_AUDIO=none"};
+    l.words = c.words;
+    if (c.nohup) {
+      l.program = "/usr/bin/nohup";
+      l.words.insert(l.words.begin(), DEMO);
+    }
+    l.stop_signal = SIGHUP;
+    l.stop_after_ms = 1000;
+    l.limit_s = 30;
+    Outcome r = launch(l, name);
+    ASSERT_TRUE(r.exited) << c.what << ": " << describe(r);
+    EXPECT_EQ(r.code, 0) << c.what << ": " << describe(r) << " (129 is death by SIGHUP)";
+    long frames = report_frames(r.out);
+    EXPECT_EQ(r.out.substr(0, r.out.find('\n') + 1), "Enregistrement hup.avi : termine\n") << c.what;
+    if (c.nohup) {
+      EXPECT_EQ(frames, 3 * 70) << c.what << ": recorded to its end";
+    } else {
+      EXPECT_GT(frames, 0) << c.what;
+      EXPECT_LT(frames, 60 * 60 * 70) << c.what << ": the hangup ended it";
+    }
+    if (frames >= 0) expect_finished(read_bytes(test_temp_path(name + "/hup.avi")), uint32_t(frames), c.what);
   }
 }
 
@@ -269,4 +358,57 @@ TEST(ProgramResilience, KilledRecordingPlaysWithItsLength) {
     }
   }
   if (!have_ffprobe()) GTEST_SKIP() << "ffprobe not installed: the duration is not checked";
+}
+
+// The DEMO_AUDIO file's header counts what the file holds, whatever ends the show: made true
+// in place every second of sound, so a process killed with SIGKILL leaves a file that plays up
+// to its last second; and after a failed write (a file size limit) made true for the whole
+// frames the file holds. ffmpeg decodes what the header says.
+TEST(ProgramResilience, SoundFileHeaderTellsWhatTheFileHolds) {
+  constexpr long RATE = 22050;
+  constexpr long LIMIT = 100 * 1024;
+  struct Case {
+    const char* what;
+    int signal;
+    long stop_at;  // bytes in the file when the signal is sent
+    rlim_t limit;
+  };
+  const Case cases[] = {
+      {"SIGKILL", SIGKILL, 44 + 2 * RATE * 5 / 2, RLIM_INFINITY},
+      {"file size limit", SIGTERM, LIMIT, rlim_t(LIMIT)},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    std::string name = "sound_file" + std::to_string(n++);
+    Launch l;
+    l.environment = {"DEMO_VIDEO=none", "DEMO_AUDIO=" + test_temp_path(name + "/card.wav")};
+    l.stop_signal = c.signal;
+    l.stop_when_file = "card.wav";
+    l.stop_when_bytes = c.stop_at;
+    l.file_size_limit = c.limit;
+    l.limit_s = 40;
+    Outcome r = launch(l, name);
+    ASSERT_TRUE(r.exited) << c.what << ": " << describe(r);
+    std::vector<uint8_t> file = read_bytes(test_temp_path(name + "/card.wav"));
+    ASSERT_GE(file.size(), 44u) << c.what;
+    uint32_t data = u32(file, 40);
+    EXPECT_EQ(u32(file, 4), 36 + data) << c.what << ": RIFF size";
+    EXPECT_EQ(u32(file, 24), uint32_t(RATE)) << c.what;
+    EXPECT_EQ(data % 2, 0u) << c.what;
+    long frames = long(data / 2);
+    if (c.signal == SIGKILL) {
+      EXPECT_EQ(r.code, 128 + SIGKILL) << describe(r);
+      EXPECT_GT(frames, 0) << "the header was never made true";
+      EXPECT_EQ(frames % RATE, 0) << "made true after whole seconds";
+      EXPECT_GE(file.size(), 44 + size_t(data));
+      EXPECT_LT(file.size(), 44 + size_t(data) + 2 * RATE) << "more than a second lost";
+    } else {
+      EXPECT_EQ(r.code, 0) << describe(r);
+      EXPECT_EQ(r.err, "demo: DEMO_AUDIO: cannot write " + test_temp_path(name + "/card.wav") +
+                           ": the rest of the sound is not kept\n");
+      EXPECT_LE(file.size(), size_t(LIMIT));
+      EXPECT_EQ(file.size(), 44 + size_t(data)) << "the header counts every whole frame the file holds";
+    }
+    EXPECT_EQ(ffmpeg_wav_frames(test_temp_path(name + "/card.wav")), frames) << c.what;
+  }
 }
