@@ -84,14 +84,15 @@ class FileSink {
 
 let sink = null;
 
-// The file named after /REC, in the module's file system, as a device whose writes go to the
-// sink: the recorder's C streams write through it as into a file.
+// The file named after /REC, in the module's file system: a regular file (as the recorder
+// requires of its output) whose writes and seeks go to the sink instead of its own storage, so
+// the recorder's C streams write through it as into a file while it stays empty.
 function makeFile(name) {
-  const device = FS.makedev(64, 0);
+  const path = '/' + name;
+  FS.writeFile(path, new Uint8Array(0));
+  const node = FS.lookupPath(path).node;
   const errno = (code) => new FS.ErrnoError(code);
-  FS.registerDevice(device, {
-    open: () => {},
-    close: () => {},
+  node.stream_ops = Object.assign({}, node.stream_ops, {
     read: () => { throw errno(28); },
     write: (stream, buffer, offset, length, position) => {
       const at = position === undefined ? stream.position : position;
@@ -104,7 +105,6 @@ function makeFile(name) {
       return position;
     },
   });
-  FS.mkdev('/' + name, 0o666, device);
 }
 
 function fail(text, memory) {
