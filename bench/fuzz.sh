@@ -7,7 +7,8 @@
 # Usage: bench/fuzz.sh FUZZ_BUILD [SECONDS] [DATA_BUILD] [TARGET...]
 #   FUZZ_BUILD  the clang build with -DDEMO_FUZZ=ON (its fuzz/ folder holds the targets)
 #   SECONDS     time per target, default 60
-#   DATA_BUILD  an ordinary build whose audios/ and font2/ seed the WAV and glyph targets
+#   DATA_BUILD  an ordinary build whose audios/, font2/ and tests/modules/ seed the WAV, glyph
+#               and module targets
 #               (default: FUZZ_BUILD itself, when it has made the data files)
 #   TARGET      wav module image glyph blaster options recorder (default: all seven)
 # Environment: FUZZ_JOBS targets at once (default: all); FUZZ_WORK the folder for corpora,
@@ -33,7 +34,9 @@ seeds() {
   case $t in
     wav) [ -d "$data/audios" ] && echo "$data/audios" ;;
     glyph) [ -d "$data/font2" ] && echo "$data/font2" ;;
-    module) [ -d "$shared/fixtures/s3m" ] && echo "$shared/fixtures/s3m" ;;
+    module)
+      [ -d "$data/tests/modules" ] && echo "$data/tests/modules"
+      [ -d "$shared/fixtures/s3m" ] && echo "$shared/fixtures/s3m" ;;
   esac
   return 0
 }

@@ -62,6 +62,7 @@ struct HostAudio {
   // Statistics.
   std::atomic<uint64_t> frames_in;
   std::atomic<uint64_t> frames_out;
+  std::atomic<uint64_t> frames_taken;
   std::atomic<uint32_t> underruns;
   std::atomic<uint32_t> dropped;
   std::atomic<int32_t> fill;
@@ -203,6 +204,7 @@ void pull(int16_t* out, int frames, int channels) {
     host.correction_ppm.store(ppm, std::memory_order_relaxed);
     host.fill.store(avail, std::memory_order_relaxed);
 
+    const uint32_t start = tail;
     while (written < frames) {
       if (avail < 2) {
         host.underruns.fetch_add(1, std::memory_order_relaxed);
@@ -221,6 +223,7 @@ void pull(int16_t* out, int frames, int channels) {
       avail -= int32_t(whole);
     }
     host.tail.store(tail, std::memory_order_release);
+    host.frames_taken.fetch_add(uint64_t(tail - start), std::memory_order_relaxed);
   }
   if (written < frames)
     std::memset(out + written * channels, 0, size_t(frames - written) * channels * sizeof(int16_t));
@@ -272,6 +275,7 @@ void reset_ring() {
   host.target_fill = TARGET_FILL;
   host.frames_in = 0;
   host.frames_out = 0;
+  host.frames_taken = 0;
   host.underruns = 0;
   host.dropped = 0;
   host.fill = 0;
@@ -380,6 +384,7 @@ HostAudioStats host_audio_stats() {
   HostAudioStats s{};
   s.frames_in = host.frames_in.load();
   s.frames_out = host.frames_out.load();
+  s.frames_taken = host.frames_taken.load();
   s.underruns = host.underruns.load();
   s.dropped = host.dropped.load();
   s.fill = host.fill.load();

@@ -70,6 +70,7 @@ void host_audio_play(const int16_t* frames, uint32_t n, uint32_t rate);
 struct HostAudioStats {
   uint64_t frames_in;      // handed over by the card
   uint64_t frames_out;     // written to the device or the file (device rate for a device)
+  uint64_t frames_taken;   // card frames a device has taken from the ring (not those cut)
   uint32_t underruns;      // callbacks that found the ring empty after it had been primed
   uint32_t dropped;        // frames refused because the ring was full or too far ahead
   int32_t fill;            // frames in the ring at the last callback

@@ -53,24 +53,18 @@ void format_build_date(const char* date, const char* time, char out[19]) {
   out[18] = 0;
 }
 
-// The build's date and time as the compiler writes them ("Mmm dd yyyy", "hh:mm:ss"). The
-// build passes its own, one for every program it makes, native or WebAssembly, whose frames
-// must agree; the compiler's clock otherwise.
-#ifndef DEMO_BUILD_DATE
-#define DEMO_BUILD_DATE __DATE__
-#define DEMO_BUILD_TIME __TIME__
-#endif
-
 namespace {
 
-const char* shown_date = DEMO_BUILD_DATE;
-const char* shown_time = DEMO_BUILD_TIME;
+// The build's date and time as the build writes them ("Mmm dd yyyy", "hh:mm:ss"), unless a
+// caller has given the credits another (a trace that must hold on any build date).
+const char* shown_date = CREDITS_BUILD_DATE;
+const char* shown_time = CREDITS_BUILD_TIME;
 
 }  // namespace
 
 void credits_set_date(const char* date, const char* time) {
-  shown_date = date && time ? date : DEMO_BUILD_DATE;
-  shown_time = date && time ? time : DEMO_BUILD_TIME;
+  shown_date = date && time ? date : CREDITS_BUILD_DATE;
+  shown_time = date && time ? time : CREDITS_BUILD_TIME;
 }
 
 void build_date_text() { format_build_date(shown_date, shown_time, credits.build_date); }

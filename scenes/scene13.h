@@ -20,6 +20,11 @@ struct CreditsState {
 extern CreditsState credits;
 extern const char CREDITS_ARTIST[];  // in the title set's Latin-1 code
 extern const char CREDITS_AUTHOR[];
+// The build's date and time as the compiler writes them ("Mmm dd yyyy", "hh:mm:ss"), in a
+// source of their own that the build writes, the same for every program of one build, native
+// or WebAssembly, whose frames must agree.
+extern const char CREDITS_BUILD_DATE[];
+extern const char CREDITS_BUILD_TIME[];
 
 void scene13_begin();
 void scene13_frame(uint32_t elapsed, uint32_t phase, uint32_t permille);

@@ -92,6 +92,9 @@ const char USAGE[] =
     "Environment:\n"
     "  DEMO_VIDEO=none   headless even where a display exists (Esc byte on stdin ends it)\n"
     "  DEMO_AUDIO=...    none, an audio device's name, or a file.wav that receives the sound\n"
+    "  DEMO_WINDOW_DRAW=gpu|cpu\n"
+    "                    how the window scales the picture: SDL's renderer or our own loop\n"
+    "                    (by default the renderer, unless it is a software rasterizer)\n"
     "  DEMO_STATS=file   the frame clock's figures when the show ends\n"
     "  BLASTER=...       the sound card's settings, as on DOS (default A220 I5 D1 H5 T6);\n"
     "                    IRQ lines 0 and 1 belong to the timer and the keyboard: no card\n";

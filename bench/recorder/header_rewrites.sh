@@ -7,9 +7,9 @@
 # two finished files are the same byte for byte.
 #
 # Usage: bench/recorder/header_rewrites.sh BEFORE_BUILD AFTER_BUILD [RUNS]   (RUNS default 5)
-# The credits show the date and time scenes/scene13.cpp was compiled, so two builds give the
-# same file only when built with the same SOURCE_DATE_EPOCH (GCC takes __DATE__ and __TIME__
-# from it): configure and build both with e.g. SOURCE_DATE_EPOCH=1800000000 in the environment.
+# The credits show the build's date and time, so two builds give the same file only when
+# configured with the same SOURCE_DATE_EPOCH: configure both with e.g.
+# SOURCE_DATE_EPOCH=1800000000 in the environment.
 set -euo pipefail
 before=$(cd "${1:?usage: header_rewrites.sh BEFORE_BUILD AFTER_BUILD [RUNS]}" && pwd)
 after=$(cd "${2:?usage: header_rewrites.sh BEFORE_BUILD AFTER_BUILD [RUNS]}" && pwd)

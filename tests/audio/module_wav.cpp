@@ -1,5 +1,5 @@
 // Test helpers for the module player: WAV reading, rendering with our player and with
-// openmpt123, and the 20 ms RMS envelope comparison.
+// openmpt123, and the 20 ms RMS envelope and pitch comparisons.
 #include "tests/audio/module_wav.h"
 
 #include "support/temp_files.h"
@@ -87,7 +87,7 @@ static std::vector<double> envelope(const std::vector<int16_t>& s, size_t frames
 
 EnvelopeComparison compare_envelopes(const std::vector<int16_t>& ours, const std::vector<int16_t>& ref,
                                      int window) {
-  EnvelopeComparison c{0, 0, 0, 0, 0, 0};
+  EnvelopeComparison c{0, 0, 0, 0, 0, 0, 0, 0, 0};
   size_t frames = std::min(ours.size(), ref.size());
   std::vector<double> a = envelope(ours, frames, window), b = envelope(ref, frames, window);
   c.windows = (int)a.size();
@@ -102,6 +102,7 @@ EnvelopeComparison compare_envelopes(const std::vector<int16_t>& ours, const std
     saa += (a[i] - ma) * (a[i] - ma);
     sbb += (b[i] - mb) * (b[i] - mb);
   }
+  c.variation = mb > 0 ? std::sqrt(sbb / b.size()) / mb : 0;
   // Two flat envelopes (a steady tone, or silence) agree perfectly when their means agree.
   if (saa < 1e-9 * a.size() || sbb < 1e-9 * b.size())
     c.correlation = (saa < 1e-9 * a.size() && sbb < 1e-9 * b.size()) ? 1.0 : 0.0;
@@ -110,7 +111,11 @@ EnvelopeComparison compare_envelopes(const std::vector<int16_t>& ours, const std
   std::vector<double> diffs;
   const double floor = 30.0;  // about -60 dB of full scale: below it a window counts as silent
   for (size_t i = 0; i < a.size(); i++) {
-    if (a[i] > floor && b[i] > floor) diffs.push_back(20.0 * std::log10(a[i] / b[i]));
+    if (a[i] > floor && b[i] > floor) {
+      diffs.push_back(20.0 * std::log10(a[i] / b[i]));
+      if (std::fabs(diffs.back()) <= 1.0) c.level_within++;
+      if (std::fabs(diffs.back()) > 6.0) c.level_far++;
+    }
     if (a[i] > floor && b[i] <= floor) c.ours_only++;
     if (a[i] <= floor && b[i] > floor) c.reference_only++;
   }
@@ -119,5 +124,50 @@ EnvelopeComparison compare_envelopes(const std::vector<int16_t>& ours, const std
     std::nth_element(diffs.begin(), diffs.begin() + diffs.size() / 2, diffs.end());
     c.level_db = diffs[diffs.size() / 2];
   }
+  return c;
+}
+
+double window_pitch_hz(const int16_t* frames, int n, int rate) {
+  double sum = 0;
+  for (int i = 0; i < n; i++) sum += double(frames[i]) * frames[i];
+  double rms = n ? std::sqrt(sum / n) : 0;
+  if (rms < 30.0) return 0;  // the envelope comparison's silence
+  const double low = -0.2 * rms;
+  bool armed = false;
+  double first = -1, last = -1;
+  int crossings = 0;
+  for (int i = 1; i < n; i++) {
+    if (frames[i - 1] < low) armed = true;
+    if (armed && frames[i - 1] < 0 && frames[i] >= 0) {
+      double at = (i - 1) + double(-frames[i - 1]) / double(frames[i] - frames[i - 1]);
+      if (first < 0) first = at;
+      last = at;
+      crossings++;
+      armed = false;
+    }
+  }
+  if (crossings < 3 || last <= first) return 0;
+  return (crossings - 1) * double(rate) / (last - first);
+}
+
+PitchComparison compare_pitches(const std::vector<int16_t>& ours, const std::vector<int16_t>& ref,
+                                int window) {
+  PitchComparison c{0, 0, 0, 0, 0};
+  size_t frames = std::min(ours.size(), ref.size());
+  std::vector<double> cents;
+  for (size_t at = 0; at + window <= frames; at += window) {
+    double a = window_pitch_hz(&ours[at], window, 22050), b = window_pitch_hz(&ref[at], window, 22050);
+    if (a <= 0 || b <= 0) continue;
+    cents.push_back(std::fabs(1200.0 * std::log2(a / b)));
+  }
+  c.windows = (int)cents.size();
+  if (cents.empty()) return c;
+  for (double d : cents) {
+    if (d <= 25.0) c.within++;
+    if (d <= 5.0) c.close++;
+    c.worst_cents = std::max(c.worst_cents, d);
+  }
+  std::nth_element(cents.begin(), cents.begin() + cents.size() / 2, cents.end());
+  c.median_cents = cents[cents.size() / 2];
   return c;
 }

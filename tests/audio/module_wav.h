@@ -1,6 +1,6 @@
 // Test helpers for the module player: reading a 16-bit PCM WAV (what openmpt123 writes),
 // rendering a module with our player, running openmpt123, and comparing two renderings by
-// their 20 ms RMS envelopes.
+// their 20 ms RMS envelopes and by their pitch.
 #pragma once
 
 #include <cstdint>
@@ -25,7 +25,26 @@ struct EnvelopeComparison {
   int loud_windows;    // windows that entered the level median
   int ours_only;       // windows where ours sounds and the reference is silent
   int reference_only;  // windows where the reference sounds and ours is silent
+  int level_within;    // loud windows whose levels are within 1 dB of each other
+  int level_far;       // loud windows whose levels are more than 6 dB apart
+  double variation;    // the reference envelope's standard deviation over its mean
 };
 // Windows of `window` frames over the common length.
 EnvelopeComparison compare_envelopes(const std::vector<int16_t>& ours, const std::vector<int16_t>& ref,
                                      int window);
+
+// The fundamental of `n` frames at `rate` from their upward zero crossings (with a little
+// hysteresis, interpolated between frames): the crossings per second over the span from the
+// first to the last. 0 when there are fewer than three, or when the frames are near silence.
+double window_pitch_hz(const int16_t* frames, int n, int rate);
+
+struct PitchComparison {
+  int windows;          // windows where both sides have a pitch
+  int within;           // windows where they are within 25 cents (a quarter of a semitone)
+  int close;            // windows where they are within 5 cents
+  double median_cents;  // median of the absolute differences
+  double worst_cents;
+};
+// Windows of `window` frames over the common length, at 22050 Hz.
+PitchComparison compare_pitches(const std::vector<int16_t>& ours, const std::vector<int16_t>& ref,
+                                int window);

@@ -52,8 +52,13 @@ if(NOT DEMO_FUZZ)
   add_dependencies(fuzz_replay_glyph demo_data)
   add_test(NAME fuzz_replay_data_sounds COMMAND fuzz_replay_wav ${DEMO_OUTPUT_DIR}/audios)
   add_test(NAME fuzz_replay_data_glyphs COMMAND fuzz_replay_glyph ${DEMO_OUTPUT_DIR}/font2/font.raw)
-  # The shared S3M fixtures, where that folder exists (skipped, saying so, elsewhere).
-  add_test(NAME fuzz_replay_fixture_modules
-           COMMAND fuzz_replay_module --skip-missing ${DEMO_SHARED_DIR}/fixtures/s3m)
-  set_tests_properties(fuzz_replay_fixture_modules PROPERTIES SKIP_RETURN_CODE 77)
+  # The module player's own modules (tests/audio/module.cmake), and the shared S3M fixtures
+  # where that folder exists.
+  add_dependencies(fuzz_replay_module test_modules)
+  add_test(NAME fuzz_replay_own_modules COMMAND fuzz_replay_module ${DEMO_TEST_MODULES_DIR})
+  if(EXISTS ${DEMO_SHARED_DIR}/fixtures/s3m)
+    add_test(NAME fuzz_replay_fixture_modules COMMAND fuzz_replay_module ${DEMO_SHARED_DIR}/fixtures/s3m)
+  else()
+    list(APPEND demo_tests_left_out fuzz_replay_fixture_modules)
+  endif()
 endif()

@@ -1,8 +1,7 @@
 // Runs a fuzz target's entry point over files, without the fuzzer: the ordinary test suite
 // replays every input that ever made a target fail (regressions/<target>/) and the seeds.
-// Arguments are files or folders (each regular file in a folder, not recursing); after
-// --skip-missing, a folder that does not exist is passed over, and with no input at all the
-// run ends with 77, the test's "skipped".
+// Arguments are files or folders (each regular file in a folder, not recursing); a run with no
+// input at all fails, as one with an input that does not exist.
 #include <dirent.h>
 #include <sys/stat.h>
 
@@ -20,18 +19,9 @@ extern "C" __attribute__((weak)) int LLVMFuzzerInitialize(int* argc, char*** arg
 int main(int argc, char** argv) {
   if (LLVMFuzzerInitialize) LLVMFuzzerInitialize(&argc, &argv);
   std::vector<std::string> files;
-  bool skip_missing = false;
   for (int i = 1; i < argc; i++) {
     struct stat st;
-    if (std::string(argv[i]) == "--skip-missing") {
-      skip_missing = true;
-      continue;
-    }
     bool exists = stat(argv[i], &st) == 0;
-    if (!exists && skip_missing) {
-      std::printf("%s: no such folder, skipped\n", argv[i]);
-      continue;
-    }
     if (!exists) {
       std::fprintf(stderr, "%s: no such file or folder\n", argv[i]);
       return 1;
@@ -60,6 +50,6 @@ int main(int argc, char** argv) {
     LLVMFuzzerTestOneInput(bytes.data(), bytes.size());
   }
   std::printf("%zu inputs replayed\n", files.size());
-  if (files.empty()) return skip_missing ? 77 : 1;
+  if (files.empty()) return 1;
   return 0;
 }

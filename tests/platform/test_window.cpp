@@ -10,10 +10,12 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <poll.h>
 #include <pthread.h>
 #include <string>
 #include <thread>
@@ -101,14 +103,31 @@ TEST_P(Window, CreditsLettersLandAtTheirScaledPlaces) {
   setenv("DEMO_WINDOW_DRAW", GetParam(), 1);
   int display = 40 + int((getpid() * 2 + (GetParam()[0] == 'c')) % 200);
   std::string name = ":" + std::to_string(display);
+  // The server writes its display number into a pipe once it takes connections.
+  int ready[2];
+  ASSERT_EQ(pipe(ready), 0);
   pid_t server = fork();
   if (server == 0) {
+    close(ready[0]);
     std::string screen = std::to_string(SCREEN_W) + "x" + std::to_string(SCREEN_H) + "x24";
-    execlp("Xvfb", "Xvfb", name.c_str(), "-screen", "0", screen.c_str(), "-nolisten", "tcp",
-           static_cast<char*>(nullptr));
+    std::string fd = std::to_string(ready[1]);
+    execlp("Xvfb", "Xvfb", name.c_str(), "-screen", "0", screen.c_str(), "-nolisten", "tcp", "-displayfd",
+           fd.c_str(), static_cast<char*>(nullptr));
     _exit(127);
   }
-  sleep(2);
+  close(ready[1]);
+  // The number, then a line end, in two writes: the pipe stays open until both have come.
+  std::string told;
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (told.find('\n') == std::string::npos && std::chrono::steady_clock::now() < deadline) {
+    pollfd fd{ready[0], POLLIN, 0};
+    char got[16];
+    ssize_t n = poll(&fd, 1, 1000) > 0 ? read(ready[0], got, sizeof got) : -1;
+    if (n == 0) break;  // the server ended
+    if (n > 0) told.append(got, size_t(n));
+  }
+  close(ready[0]);
+  ASSERT_NE(told.find('\n'), std::string::npos) << "Xvfb did not start on " << name;
   setenv("DISPLAY", name.c_str(), 1);
   // This X server has no session bus: without an address libdbus would autolaunch one for it
   // (a daemon left behind, and a read buffer of its own that the leak check reports).
@@ -124,13 +143,22 @@ TEST_P(Window, CreditsLettersLandAtTheirScaledPlaces) {
   ASSERT_EQ(host_window_open(), 1) << "no window on " << name;
 
   std::string shot = test_temp_path("window_shot.rgb");
+  // Once the show has presented a few frames, screenshots until one shows the picture (the
+  // window draws it in its own time), for at most a minute.
   std::thread photographer([&] {
     while (harness.shown.load() < 40) usleep(20000);
-    usleep(300000);  // let the window catch up with the latest frame
     std::string command = "ffmpeg -v error -y -f x11grab -video_size " + std::to_string(SCREEN_W) + "x" +
                           std::to_string(SCREEN_H) + " -i " + name +
                           " -frames:v 1 -f rawvideo -pix_fmt rgb24 " + shot;
-    EXPECT_EQ(std::system(command.c_str()), 0);
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    do {
+      EXPECT_EQ(std::system(command.c_str()), 0);
+      std::vector<uint8_t> grabbed = read_bytes(shot);
+      bool lit = false;
+      for (uint8_t v : grabbed) lit |= v != 0;
+      if (lit) break;
+      usleep(50000);
+    } while (std::chrono::steady_clock::now() < deadline);
     harness.stop.store(1);
   });
   pthread_t thread;

@@ -5,8 +5,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "tests/recorder/ffmpeg_util.h"
 #include "tests/recorder/recorder_test_util.h"
@@ -21,9 +23,10 @@ struct ProgramRun {
   std::string out;
 };
 
-// Runs the program headless in the process's scratch folder; with esc_after_ms > 0 an Esc byte
-// goes to its input after that long.
-ProgramRun run_program(const std::string& args, int esc_after_ms = 0) {
+// Runs the program headless in the process's scratch folder; with a recording's file named, an
+// Esc byte goes to its input once that file's header counts a frame (rewritten after each
+// second of recorded time), for at most a minute.
+ProgramRun run_program(const std::string& args, const std::string& esc_once_recorded = "") {
   std::string out = test_temp_path("program_stdout.txt");
   std::string command = "cd " + test_temp_dir() +
                         " && DEMO_VIDEO=none DEMO_AUDIO=none timeout 120 " DEMO_BUILD_DIR "/demo " + args +
@@ -31,8 +34,13 @@ ProgramRun run_program(const std::string& args, int esc_after_ms = 0) {
   FILE* pipe = popen(command.c_str(), "w");
   ProgramRun run{-1, ""};
   if (!pipe) return run;
-  if (esc_after_ms > 0) {
-    usleep(useconds_t(esc_after_ms) * 1000);
+  if (!esc_once_recorded.empty()) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    for (;;) {
+      std::vector<uint8_t> head = read_bytes(esc_once_recorded);
+      if ((head.size() >= 52 && u32(head, 48) > 0) || std::chrono::steady_clock::now() > deadline) break;
+      usleep(20000);
+    }
     fputc(0x1B, pipe);
     fflush(pipe);
   }
@@ -72,13 +80,12 @@ TEST(ProgramRecording, FileThatCannotBeCreated) {
             "0 images, 0,00 s\n");
 }
 
-// Paced at real time, Esc ends the recording after about a second and a half: a valid file,
-// "termine". (A slow start-up only shortens the recording.)
+// Paced at real time, Esc ends the recording after its first second: a valid file, "termine".
 TEST(ProgramRecording, EscDuringAPacedRecording) {
   for (const char* format : {"", " /COMPACT"}) {
     SCOPED_TRACE(*format ? format : "default");
     std::string name = "esc.avi", file = test_temp_path(name);
-    ProgramRun run = run_program("/REC " + name + format, 1500);
+    ProgramRun run = run_program("/REC " + name + format, file);
     EXPECT_EQ(run.exit_code, 0);
     std::string head = "Enregistrement " + name + " : termine\n";
     ASSERT_EQ(run.out.substr(0, head.size()), head) << run.out;

@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -54,7 +56,15 @@ TEST(ProgramLive, EscFadesTheSoundOut) {
       "cd " + dir + " && DEMO_VIDEO=none DEMO_AUDIO=" + wav + " timeout 60 " DEMO_BUILD_DIR "/demo";
   FILE* pipe = popen(command.c_str(), "w");
   ASSERT_NE(pipe, nullptr);
-  usleep(2500000);
+  // Esc once the card has played two seconds into the file (scene 1's wind has begun), however
+  // long the start took.
+  const off_t two_seconds = 44 + 2 * 22050 * 2;
+  struct stat st {};
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while ((stat(wav.c_str(), &st) != 0 || st.st_size < two_seconds) &&
+         std::chrono::steady_clock::now() < deadline)
+    usleep(10000);
+  EXPECT_GE(st.st_size, two_seconds) << "the show played no sound for a minute";
   std::fputc(0x1B, pipe);
   std::fflush(pipe);
   int status = pclose(pipe);

@@ -20,8 +20,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <regex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -261,21 +263,60 @@ TEST(ProgramEdges, RecordingIntoWhatIsNoPlainFile) {
   EXPECT_TRUE(stat(socket_path.c_str(), &st) == 0 && S_ISSOCK(st.st_mode));
 }
 
-// --help, -h and /? print the usage and start nothing.
+// --help, -h and /? print the usage and start nothing (the show would make its statistics
+// file at start-up).
 TEST(ProgramEdges, Help) {
   for (const char* word : {"--help", "-h", "/?"}) {
+    std::string name = std::string("help") + (word[1] == '-' ? "long" : word[1] == 'h' ? "short" : "dos");
+    std::string stats = test_temp_path(name + "_stats.txt");
     Launch l;
-    l.environment = {"DEMO_VIDEO=none", "DEMO_AUDIO=none"};
+    l.environment = {"DEMO_VIDEO=none", "DEMO_AUDIO=none", "DEMO_STATS=" + stats};
     l.words = {word};
     l.limit_s = 10;
-    Outcome r = launch(l, std::string("help") + (word[1] == '-' ? "long" : word[1] == 'h' ? "short" : "dos"));
+    Outcome r = launch(l, name);
     ASSERT_TRUE(r.exited) << word << ": " << describe(r);
     EXPECT_EQ(r.code, 0) << word;
     EXPECT_EQ(r.err, "") << word;
-    for (const char* part : {"Usage: demo", "/REC [file]", "/FAST", "/TIME m:ss", "/FADE m:ss", "/SCENE n",
-                             "/NOIDLE", "/COMPACT", "DEMO_VIDEO", "DEMO_AUDIO", "DEMO_STATS", "BLASTER"})
+    for (const char* part :
+         {"Usage: demo", "/REC [file]", "/FAST", "/TIME m:ss", "/FADE m:ss", "/SCENE n", "/NOIDLE",
+          "/COMPACT", "DEMO_VIDEO", "DEMO_AUDIO", "DEMO_WINDOW_DRAW", "DEMO_STATS", "BLASTER"})
       EXPECT_NE(r.out.find(part), std::string::npos) << word << " lacks " << part;
-    EXPECT_LT(r.seconds, 2.0) << word << ": the show started";
+    EXPECT_FALSE(exists(stats)) << word << ": the show started";
+  }
+}
+
+// Every DEMO_ setting that the program's sources read (everything but the tests, tools,
+// benchmarks and the web page) is named by --help and has a row of the README's settings
+// table.
+TEST(ProgramEdges, HelpAndReadmeNameEverySettingTheProgramReads) {
+  std::set<std::string> read;
+  const std::regex getenv_call("getenv\\(\"(DEMO_[A-Z_]+)\"\\)");
+  namespace fs = std::filesystem;
+  for (const fs::directory_entry& top : fs::directory_iterator(DEMO_SOURCE_DIR)) {
+    std::string folder = top.path().filename().string();
+    if (!top.is_directory() || folder[0] == '.' || folder.rfind("build", 0) == 0 || folder == "tests" ||
+        folder == "tools" || folder == "bench" || folder == "web" || folder == "support")
+      continue;
+    for (const fs::directory_entry& e : fs::recursive_directory_iterator(top.path())) {
+      std::string ext = e.path().extension().string();
+      if (!e.is_regular_file() || (ext != ".cpp" && ext != ".h")) continue;
+      std::string text = read_text(e.path().string());
+      for (std::sregex_iterator m(text.begin(), text.end(), getenv_call), end; m != end; ++m)
+        read.insert((*m)[1]);
+    }
+  }
+  EXPECT_GE(read.size(), 4u) << "the settings the program reads were not found in " << DEMO_SOURCE_DIR;
+  Launch l;
+  l.environment = {"DEMO_VIDEO=none", "DEMO_AUDIO=none"};
+  l.words = {"--help"};
+  l.limit_s = 10;
+  Outcome r = launch(l, "help_settings");
+  ASSERT_TRUE(r.exited) << describe(r);
+  std::string readme = read_text(std::string(DEMO_SOURCE_DIR) + "/README.md");
+  for (const std::string& setting : read) {
+    EXPECT_NE(r.out.find("  " + setting + "="), std::string::npos) << "--help does not name " << setting;
+    EXPECT_NE(readme.find("| `" + setting + "` |"), std::string::npos)
+        << "the README has no row for " << setting;
   }
 }
 

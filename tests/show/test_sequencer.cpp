@@ -154,8 +154,9 @@ TEST(SceneTiming, ReadmeFiguresAreTheDefinitions) {
     std::string expected;
   };
   const Figure figures[] = {
-      {R"(plays the \w+ scenes \((\d+) ticks)", std::to_string(ticks)},
-      {R"(\d+ ticks, about ([\d.]+) s at 70 Hz)", seconds},
+      {R"(together they last (\d+) ticks)", std::to_string(ticks)},
+      {R"(\d+ ticks, about\s+([\d.]+) s at 70 Hz)", seconds},
+      {R"(one show is (\d+) passes)", std::to_string(passes)},
       {R"(the (\d+) frames of one show)", std::to_string(passes)},
       {R"(Enregistrement : 1234 / (\d+) images)", std::to_string(passes)},
       {R"(holds the credits' (\d+) frames)", std::to_string(last)},

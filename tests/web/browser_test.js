@@ -111,7 +111,9 @@ async function main() {
     check(after[1] - before[1] >= 25 && after[1] - before[1] <= 40, `a stall drops its backlog (${after[1] - before[1]} passes)`);
     check(after[0] - before[0] <= Math.ceil(0.8 * 70) + 4, `and runs no pass ahead (${after[0] - before[0]} in 0.8 s)`);
 
-    // Pause with the button: the show stands and the sound stops; Space goes on.
+    // Pause with the button: the show stands and the sound stops; Space goes on, and what the
+    // worklet held at the pause is dropped.
+    const beforePause = await page.evaluate('demo.sound()');
     await page.click('#pause');
     const paused = await page.evaluate('demo.state()');
     await sleep(500);
@@ -122,8 +124,9 @@ async function main() {
     await sleep(500);
     const going = await page.evaluate('demo.state()');
     check(!going.paused && going.passes > still.passes + 20, 'Space plays on');
-    const backlog = await page.evaluate('demo.sound()');
-    check(backlog.queued <= 2 * 1024, `the sound's backlog was dropped at the pause (${backlog.queued} queued)`);
+    const resumed = await page.evaluate('demo.sound()');
+    check(resumed.dropped > beforePause.dropped,
+          `the sound's backlog was dropped at the pause (${resumed.dropped - beforePause.dropped} samples)`);
 
     // Paused, the picture says so; Esc then ends the show at once, and the pause button rests.
     await page.key('Space', ' ', 32);
