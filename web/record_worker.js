@@ -25,10 +25,12 @@ const CHUNK_BYTES = 1 << 20;
 const PASSES_A_BATCH = 35;  // half a second of the show between two looks at the clock
 const PROGRESS_MS = 200;
 
-// The file as the recorder writes it: bytes that follow one another, and rewrites of bytes
-// already written (the header's fields, a chunk's size once its data is written), which must
-// still lie here: in the first part, or in the last two, the one being filled and the one
-// before it, so that a rewrite may reach at least a whole part back.
+// The file as the recorder writes it, through the operations of its writer's destination:
+// the next bytes; a rewrite in place of bytes already written (the header's fields, a video
+// chunk's size once its data is written), which must still lie here: in the first part, or in
+// the last two, the one being filled and the one before it, so that a rewrite may reach at
+// least a whole part back; after a failed write, the bytes held and a cut within the part
+// being filled; the close.
 class FileSink {
   constructor() {
     this.head = new Uint8Array(CHUNK_BYTES);  // bytes 0 .. CHUNK_BYTES - 1, kept to the end
@@ -38,20 +40,20 @@ class FileSink {
     this.end = 0;                             // bytes written
   }
 
-  // The bytes of `from` at file offset `at`; false when they cannot be put there.
-  write(from, at) {
-    if (at === this.end) {
-      for (let done = 0; done < from.length;) {
-        const room = this.part.length - (this.end - this.partStart);
-        const n = Math.min(room, from.length - done);
-        this.part.set(from.subarray(done, done + n), this.end - this.partStart);
-        this.end += n;
-        done += n;
-        if (this.end - this.partStart === this.part.length) this.nextPart();
-      }
-      return true;
+  write(from) {
+    for (let done = 0; done < from.length;) {
+      const room = this.part.length - (this.end - this.partStart);
+      const n = Math.min(room, from.length - done);
+      this.part.set(from.subarray(done, done + n), this.end - this.partStart);
+      this.end += n;
+      done += n;
+      if (this.end - this.partStart === this.part.length) this.nextPart();
     }
-    if (at + from.length > this.end) return false;  // a gap, or a rewrite running past the end
+    return true;
+  }
+
+  patch(at, from) {
+    if (at + from.length > this.end) return false;  // a rewrite running past the end
     const held = [[0, this.head], [this.partStart, this.part]];
     if (this.previous) held.push([this.partStart - this.previous.length, this.previous]);
     for (const [start, part] of held) {
@@ -62,6 +64,16 @@ class FileSink {
     }
     return false;  // bytes the page already holds
   }
+
+  measure() { return this.end; }
+
+  cut(size) {
+    if (size > this.end || size < this.partStart) return false;
+    this.end = size;
+    return true;
+  }
+
+  close() { return true; }
 
   nextPart() {
     if (this.part !== this.head) {
@@ -96,7 +108,8 @@ function makeFile(name) {
     read: () => { throw errno(28); },
     write: (stream, buffer, offset, length, position) => {
       const at = position === undefined ? stream.position : position;
-      if (!sink.write(buffer.subarray(offset, offset + length), at)) throw errno(29);
+      const bytes = buffer.subarray(offset, offset + length);
+      if (!(at === sink.end ? sink.write(bytes) : sink.patch(at, bytes))) throw errno(29);
       return length;
     },
     llseek: (stream, offset, whence) => {
