@@ -254,6 +254,13 @@ TEST(ProgramResilience, HangupClosesTheRecording) {
   }
 }
 
+// The frames the last progress line on a terminal's screen counts (-1 before the first).
+static long progress_frames(const std::string& screen) {
+  const size_t at = screen.rfind("\rEnregistrement : ");
+  if (at == std::string::npos) return -1;
+  return std::strtol(screen.c_str() + at + 18, nullptr, 10);
+}
+
 // A terminal whose output was stopped (Ctrl+S) while a recording shows its progress there:
 // the show's thread waits in its write for good. A stop request then closes the recording
 // between two frames, with its index and header, prints the report and ends the process.
@@ -284,7 +291,8 @@ TEST(ProgramResilience, FrozenTerminalThenStopClosesTheRecording) {
         if (got > 0) screen.append(buffer, size_t(got));
       }
       if (frozen) std::this_thread::sleep_for(std::chrono::milliseconds(20));
-      if (!frozen && screen.find("\rEnregistrement : ") != std::string::npos) {
+      // Frozen once the progress line counts some frames recorded, however slowly they come.
+      if (!frozen && progress_frames(screen) > 35) {
         ASSERT_EQ(write(master, "\x13", 1), 1);  // Ctrl+S: the terminal takes no more output
         frozen = true;
         stopped_at = seconds() + 1.0;  // the next progress line is due within a quarter second
