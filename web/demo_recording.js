@@ -263,17 +263,21 @@
   }
   function openPanel() {
     panel.hidden = false;
+    $('record').setAttribute('aria-expanded', 'true');
     const why = cannotRecord();
     if (why) {
       $('record-message').textContent = why + ' Le programme enregistre le même fichier avec la commande ci-dessous.';
       $('record-start').disabled = true;
     }
     showForm();
-    (panel.querySelector('input:checked') || panel).focus();
+    // In view wherever the page is scrolled to (the button may lie below the picture).
+    panel.scrollIntoView({ block: 'nearest', inline: 'nearest' });
+    (panel.querySelector('input:checked') || panel).focus({ preventScroll: true });
   }
   function closePanel() {
     if (current && current.state === 'running') return;
     panel.hidden = true;
+    $('record').setAttribute('aria-expanded', 'false');
     $('record').focus();
   }
   function buildForm() {
@@ -333,7 +337,7 @@
 
   function wire() {
     $('record').addEventListener('click', () => (panel.hidden ? openPanel() : closePanel()));
-    $('record-close').addEventListener('click', closePanel);
+    for (const button of panel.querySelectorAll('.record-close')) button.addEventListener('click', closePanel);
     $('record-again').addEventListener('click', () => {
       setPhase('form');
       showForm();

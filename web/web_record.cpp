@@ -1,5 +1,5 @@
 // The page's recorder: the recording the program makes with `/REC file /FAST` and the same
-// options, made by a second instance of the page's module in a worker (web/demo_record.js),
+// options, made by a second instance of the page's module in a worker (web/record_worker.js),
 // on the simulated PC. The page hands over the option words; the program's own parser reads
 // them and the program's own recording steps run, a batch of passes per call, so that the
 // worker can tell its progress between batches. Where the file's bytes go is the worker's
