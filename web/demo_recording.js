@@ -266,7 +266,7 @@
     $('record').setAttribute('aria-expanded', 'true');
     const why = cannotRecord();
     if (why) {
-      $('record-message').textContent = why + ' Le programme enregistre le même fichier avec la commande ci-dessous.';
+      $('record-message').textContent = why + ' Le programme enregistre le même fichier avec la commande ci-dessus.';
       $('record-start').disabled = true;
     }
     showForm();
