@@ -49,8 +49,11 @@ run() {
   local inputs
   mapfile -t inputs < <(seeds "$t")
   # -timeout: an input that takes this long is a hang, reported like a crash.
-  "$build/fuzz/fuzz_$t" -max_total_time="$seconds" -timeout=20 -print_final_stats=1 \
-    -artifact_prefix="$dir/failures/" "${extra[@]}" "$dir/corpus" "${inputs[@]}" >"$dir/log" 2>&1 || true
+  # The outer limit: a target that does not end (a sanitizer's report that hangs the process) fails.
+  local status=0
+  timeout -k 10 $((seconds + 120)) "$build/fuzz/fuzz_$t" -max_total_time="$seconds" -timeout=20 -print_final_stats=1 \
+    -artifact_prefix="$dir/failures/" "${extra[@]}" "$dir/corpus" "${inputs[@]}" >"$dir/log" 2>&1 || status=$?
+  echo "$status" >"$dir/status"
 }
 
 for t in "${targets[@]}"; do
@@ -86,6 +89,12 @@ for t in "${targets[@]}"; do
     mkdir -p "$here/tests/fuzz/regressions/$t"
     cp "${failures[@]}" "$here/tests/fuzz/regressions/$t/"
     result="FAILED: $(basename "${failures[0]}") (kept in tests/fuzz/regressions/$t; see $log)"
+  elif [ "$(cat "$work/$t/status" 2>/dev/null)" = 124 ] || [ "$(cat "$work/$t/status" 2>/dev/null)" = 137 ]; then
+    status=1
+    result="FAILED: did not end within its time (see $log)"
+  elif grep -q '^WARNING: ThreadSanitizer' "$log"; then
+    status=1
+    result="FAILED: ThreadSanitizer reported (see $log)"
   elif [ -z "$execs" ]; then
     status=1
     result="did not run: see $log"

@@ -261,7 +261,7 @@ uint32_t ticks_to_ms(uint32_t a, uint32_t b) { return ticks_between(a, b) * 1000
 uint32_t wait_ms(uint32_t ms) {
   uint32_t start = tick_count;
   uint32_t ticks = ms * CLOCK_TICKS_PER_SECOND / 1000u;
-  while (tick_count - start < ticks && !stop_requested) wait_next_tick(tick_count);
+  while (tick_count - start < ticks && !stop_request_pending()) wait_next_tick(tick_count);
   return tick_count - start;
 }
 
@@ -271,19 +271,19 @@ void set_idle_mode(int mode) { clk.idle_mode = mode; }
 // took the timer's vector) must still end when asked to.
 void wait_next_tick(uint32_t last) {
   if (clk.idle_mode == 0) {
-    while (tick_count == last && !stop_requested) {}
+    while (tick_count == last && !stop_request_pending()) {}
     return;
   }
   if (clk.idle_method < 0) clk.idle_method = (cpu_privilege_level() & 3) == 0 ? 1 : 2;
   if (clk.idle_method == 1) {
     for (;;) {
       cpu_disable_interrupts();
-      if (tick_count != last || stop_requested) {
+      if (tick_count != last || stop_request_pending()) {
         cpu_enable_interrupts();
         return;
       }
       cpu_enable_and_halt();
     }
   }
-  while (tick_count == last && !stop_requested) dos_release_time_slice();
+  while (tick_count == last && !stop_request_pending()) dos_release_time_slice();
 }

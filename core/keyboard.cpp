@@ -14,7 +14,7 @@ InterruptHandler saved_keyboard_vector;
 }  // namespace
 
 void keyboard_isr() {
-  if (inportb(0x60) == ESC_MAKE) stop_requested = 1;
+  if (inportb(0x60) == ESC_MAKE) stop_request_set(1);
   outportb(0x20, 0x20);
 }
 

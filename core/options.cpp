@@ -55,6 +55,16 @@ uint32_t seconds_to_ticks(unsigned seconds) {
   return ticks > UINT32_MAX ? UINT32_MAX : uint32_t(ticks);
 }
 
+unsigned parse_count_setting(const char* text, unsigned most) {
+  if (text == nullptr || *text < '0' || *text > '9') return 0;
+  uint64_t value = 0;
+  for (; *text >= '0' && *text <= '9'; text++) {
+    value = value * 10 + uint64_t(*text - '0');
+    if (value > most) return 0;
+  }
+  return *text == 0 ? unsigned(value) : 0;
+}
+
 bool is_option_word(const char* word) {
   for (const char* option : {"/REC", "/FAST", "/TIME", "/FADE", "/NOIDLE", "/SCENE", "/COMPACT"})
     if (word_is(word, option)) return true;

@@ -24,6 +24,9 @@ int parse_scene_arg(const char* text);
 // Ticks in a time of `seconds`, at 70 per second; a time beyond 2^32 ticks (about 1.9 years)
 // is held at the largest count, so a huge limit stays a long one.
 uint32_t seconds_to_ticks(unsigned seconds);
+// The count of a setting such as DEMO_JOBS: a whole number from 1 to most in decimal digits
+// alone, or 0 when the text is anything else.
+unsigned parse_count_setting(const char* text, unsigned most);
 // One of the option words (/REC /FAST /TIME /FADE /NOIDLE /SCENE /COMPACT), in any letter case.
 bool is_option_word(const char* word);
 // Fills options from the words after the program name; unknown words are skipped.

@@ -22,6 +22,7 @@ struct StopGuard {
   sem_t wake;
   int seconds;
   int (*rescue)();
+  unsigned (*progress)();
 };
 
 StopGuard guard;
@@ -34,7 +35,15 @@ void* guard_thread(void*) {
   timespec deadline;
   clock_gettime(CLOCK_MONOTONIC, &deadline);
   deadline.tv_sec += guard.seconds;
-  while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &deadline, nullptr) == EINTR) {}
+  unsigned seen = guard.progress ? guard.progress() : 0;
+  for (;;) {
+    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &deadline, nullptr) == EINTR) {}
+    if (!guard.progress) break;
+    const unsigned now = guard.progress();
+    if (now == seen) break;  // nothing moved for a second: stuck
+    seen = now;
+    deadline.tv_sec += 1;
+  }
   int expected = ARMED;
   if (!guard.phase.compare_exchange_strong(expected, RESCUING)) return nullptr;
   struct sigaction alarm_action {};
@@ -52,11 +61,12 @@ void* guard_thread(void*) {
 
 }  // namespace
 
-void host_stop_guard_start(int seconds, int (*rescue)()) {
+void host_stop_guard_start(int seconds, int (*rescue)(), unsigned (*progress)()) {
   if (guard.started.load()) return;
   if (sem_init(&guard.wake, 0, 0) != 0) return;
   guard.seconds = seconds;
   guard.rescue = rescue;
+  guard.progress = progress;
   pthread_t thread;
   if (pthread_create(&thread, nullptr, guard_thread, nullptr) != 0) return;
   pthread_detach(thread);

@@ -13,7 +13,10 @@
 // Starts the guard: `seconds` after the first host_stop_guard_arm, unless the guard was stood
 // down, it calls rescue on its own thread and ends the process (_exit) with its result. Should
 // the rescue not return within HOST_STOP_GUARD_RESCUE_SECONDS, the process ends with exit code 1.
-void host_stop_guard_start(int seconds, int (*rescue)());
+// progress, when given, is a count any thread may read that grows while the process does useful
+// work on its way out (a recording's frames still going into the file): while it grew over the
+// last second, the process is not stuck and the deadline moves on by a second.
+void host_stop_guard_start(int seconds, int (*rescue)(), unsigned (*progress)() = nullptr);
 constexpr unsigned HOST_STOP_GUARD_RESCUE_SECONDS = 2;
 // A stop request was made. Async-signal-safe; later calls change nothing.
 void host_stop_guard_arm();

@@ -1,15 +1,10 @@
-// The recording file's byte-level writer: little-endian fields through one buffered stream, an
-// error latch, the running file position, the in-memory idx1 index, the fixed header block and
-// the file's finalisation. Leans on the C library's stream I/O and on dos_fopen.
+// The recording file's byte-level writer: little-endian fields to the destination, an error
+// latch, the running file position, the in-memory idx1 index, the fixed header block and the
+// file's finalisation. Leans on the destination's seam (AviSink) and nothing else.
 #include "recorder/avi.h"
 
 #include <cstdlib>
 #include <cstring>
-#include <stdio_ext.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include "platform/pc.h"
 
 AviWriter avi_writer;
 
@@ -18,14 +13,14 @@ void avi_set_error(int32_t code) {
 }
 
 void avi_write_bytes(const void* data, uint32_t count) {
-  if (avi_writer.error != 0 || avi_writer.file == nullptr) return;
+  AviWriter& w = avi_writer;
+  if (w.error != 0 || w.sink.write == nullptr) return;
   if (count == 0) return;
-  size_t written = fwrite(data, 1, count, avi_writer.file);
-  if (written < count) {
+  if (!w.sink.write(w.sink.context, data, count)) {
     avi_set_error(RECORDER_ERROR_WRITE);
     return;
   }
-  avi_writer.position += count;
+  w.position += count;
 }
 
 void avi_write_u8(uint32_t value) {
@@ -45,16 +40,20 @@ void avi_write_u32(uint32_t value) {
 
 void avi_write_fourcc(const char* text) { avi_write_bytes(text, 4); }
 
+static void put_u32(uint8_t b[4], uint32_t value) {
+  b[0] = uint8_t(value);
+  b[1] = uint8_t(value >> 8);
+  b[2] = uint8_t(value >> 16);
+  b[3] = uint8_t(value >> 24);
+}
+
 void avi_patch_u32(uint32_t file_offset, uint32_t value) {
-  if (avi_writer.error == RECORDER_ERROR_WRITE || avi_writer.file == nullptr) return;
-  FILE* f = avi_writer.file;
-  uint8_t b[4] = {uint8_t(value), uint8_t(value >> 8), uint8_t(value >> 16), uint8_t(value >> 24)};
-  if (fseek(f, long(file_offset), SEEK_SET) != 0 || fwrite(b, 1, 4, f) < 4) {
-    avi_set_error(RECORDER_ERROR_WRITE);
-    // Once a write has failed nothing more reaches the file, so the stream's place no longer
-    // matters; a patch recorded over an earlier code 2 or 4 still tries to put it back.
-  }
-  if (fseek(f, long(avi_writer.position), SEEK_SET) != 0) avi_set_error(RECORDER_ERROR_WRITE);
+  AviWriter& w = avi_writer;
+  // Once a write has failed nothing more reaches the file; a patch after code 2 or 4 still goes.
+  if (w.error == RECORDER_ERROR_WRITE || w.sink.write == nullptr) return;
+  uint8_t b[4];
+  put_u32(b, value);
+  if (!w.sink.patch(w.sink.context, file_offset, b, 4)) avi_set_error(RECORDER_ERROR_WRITE);
 }
 
 int avi_index_add(const char* chunk_id, uint32_t flags, uint32_t offset, uint32_t size) {
@@ -207,31 +206,18 @@ void avi_write_headers(uint32_t bits_per_pixel, uint32_t width, uint32_t height)
 
 static void free_writer() {
   AviWriter& w = avi_writer;
-  free(w.io_buffer);
-  w.io_buffer = nullptr;
   free(w.index);
   w.index = nullptr;
   w.index_count = 0;
   w.index_capacity = 0;
 }
 
-int32_t avi_open(const char* path) {
+int32_t avi_open_sink(const AviSink& sink) {
   AviWriter& w = avi_writer;
-  if (w.file != nullptr) avi_discard();
+  if (w.sink.write != nullptr) avi_discard();
   free_writer();
   memset(&w, 0, sizeof w);
-  w.io_buffer = static_cast<uint8_t*>(malloc(AVI_IO_BUFFER_BYTES));
-  if (w.io_buffer == nullptr) {
-    w.error = RECORDER_ERROR_MEMORY;
-    return w.error;
-  }
-  w.file = dos_fopen(path, "wb");
-  if (w.file == nullptr) {
-    free_writer();
-    w.error = RECORDER_ERROR_CREATE;
-    return w.error;
-  }
-  setvbuf(w.file, reinterpret_cast<char*>(w.io_buffer), _IOFBF, AVI_IO_BUFFER_BYTES);
+  w.sink = sink;
   return 0;
 }
 
@@ -267,30 +253,28 @@ void patch_header(uint32_t movi_end, uint32_t file_end, uint32_t frames, uint32_
   for (const HeaderField& f : fields) avi_patch_u32(f.at, f.value);
 }
 
-// Writes the fields into the file beside the stream, which neither moves nor has to seek back;
-// false when a write falls short.
-bool write_fields_in_place(int fd, const HeaderField fields[HEADER_FIELDS]) {
+// Writes the fields in place; false when one is refused.
+bool write_fields_in_place(const HeaderField fields[HEADER_FIELDS]) {
+  const AviSink& sink = avi_writer.sink;
   for (int i = 0; i < HEADER_FIELDS; i++) {
-    uint32_t v = fields[i].value;
-    uint8_t b[4] = {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)};
-    if (pwrite(fd, b, 4, off_t(fields[i].at)) != 4) return false;
+    uint8_t b[4];
+    put_u32(b, fields[i].value);
+    if (!sink.patch(sink.context, fields[i].at, b, 4)) return false;
   }
   return true;
 }
 
-// After a failed write (code 3): the stream's buffer is dropped (those bytes never reached the
-// file, and must not reach it now, after a gap), the file is measured, cut after the last frame
-// whose two chunks it holds whole, and the header is written in place for those frames with
-// pwrite, beside the failed stream. No byte goes past the file's end, so a full disk or a size
-// limit cannot refuse it; there is no index, which would need new space. Returns the frames.
+// After a failed write (code 3): what the destination took but never delivered is dropped
+// (those bytes must not reach the file now, after a gap), the file is measured, cut after the
+// last frame whose two chunks it holds whole, and the header is written in place for those
+// frames. No byte goes past the file's end, so a full disk or a size limit cannot refuse it;
+// there is no index, which would need new space. Returns the frames.
 uint32_t salvage(uint32_t frames) {
   AviWriter& w = avi_writer;
-  __fpurge(w.file);
-  int fd = fileno(w.file);
-  struct stat st;
-  bool regular = fd >= 0 && fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-  // Elsewhere (a device) what arrived cannot be measured: count what the stream took.
-  uint64_t size = regular ? uint64_t(st.st_size) : uint64_t(w.position);
+  int64_t measured = w.sink.measure(w.sink.context);
+  bool regular = measured >= 0;
+  // Elsewhere (a device) what arrived cannot be measured: count what the writer handed over.
+  uint64_t size = regular ? uint64_t(measured) : uint64_t(w.position);
   uint32_t held = 0, end = AVI_HEADER_BYTES, largest = 0, largest_video = 0;
   // Each frame put a 00dc entry and then a 01wb entry into the index, the video one only once
   // its chunk was complete.
@@ -307,12 +291,12 @@ uint32_t salvage(uint32_t frames) {
     if (audio.size > largest) largest = audio.size;
   }
   if (!regular) return held;
-  if (size > end && ftruncate(fd, off_t(end)) != 0) {
+  if (size > end && !w.sink.cut(w.sink.context, end)) {
     // The tail stays; the header below still says where the frames end.
   }
   HeaderField fields[HEADER_FIELDS];
   header_fields(end, end, held, held * AVI_AUDIO_SAMPLES_PER_FRAME, largest, largest_video, fields);
-  write_fields_in_place(fd, fields);  // nothing more can be done for a file that refuses them
+  write_fields_in_place(fields);  // nothing more can be done for a file that refuses them
   return held;
 }
 
@@ -320,20 +304,16 @@ uint32_t salvage(uint32_t frames) {
 
 void avi_checkpoint(uint32_t frames, uint32_t samples) {
   AviWriter& w = avi_writer;
-  if (w.file == nullptr || w.error != 0) return;
-  // The chunks reach the file before the header that counts them.
-  if (fflush(w.file) != 0) {
-    avi_set_error(RECORDER_ERROR_WRITE);
-    return;
-  }
+  if (w.sink.write == nullptr || w.error != 0) return;
+  // A patch delivers the chunks before the header that counts them.
   HeaderField fields[HEADER_FIELDS];
   header_fields(w.position, w.position, frames, samples, w.largest_chunk, w.largest_video_chunk, fields);
-  if (!write_fields_in_place(fileno(w.file), fields)) avi_set_error(RECORDER_ERROR_WRITE);
+  if (!write_fields_in_place(fields)) avi_set_error(RECORDER_ERROR_WRITE);
 }
 
 uint32_t avi_finish(uint32_t frames, uint32_t samples) {
   AviWriter& w = avi_writer;
-  if (w.file == nullptr) return 0;
+  if (w.sink.write == nullptr) return 0;
   if (w.error != RECORDER_ERROR_WRITE) {
     // After code 2 or 4 the index built so far and the header still go out, so the file plays.
     int32_t kept = w.error;
@@ -348,8 +328,8 @@ uint32_t avi_finish(uint32_t frames, uint32_t samples) {
       avi_write_u32(e.offset);
       avi_write_u32(e.size);
     }
+    // The patches deliver the index before them.
     patch_header(idx1_at, w.position, frames, samples);
-    if (fflush(w.file) != 0) avi_set_error(RECORDER_ERROR_WRITE);
     if (w.error == 0) w.error = kept;
   }
   // A write failed during the recording, or while the index went out.
@@ -360,10 +340,10 @@ uint32_t avi_finish(uint32_t frames, uint32_t samples) {
 
 void avi_discard() {
   AviWriter& w = avi_writer;
-  if (w.file != nullptr) {
-    // A stream that already failed may fail its last flush too; the code is already set then.
-    if (fclose(w.file) != 0 && w.error == 0) w.error = RECORDER_ERROR_WRITE;
-    w.file = nullptr;
+  if (w.sink.write != nullptr) {
+    // A destination that already failed may fail its close too; the code is already set then.
+    if (!w.sink.close(w.sink.context) && w.error == 0) w.error = RECORDER_ERROR_WRITE;
+    w.sink = AviSink{};
   }
   free_writer();
 }

@@ -4,10 +4,6 @@
 
 #include <cstring>
 
-#include "recorder/avi.h"
-
-DeflateWriter deflate_writer;
-
 namespace {
 
 // RFC 1951 section 3.2.5: length codes 257..285 and distance codes 0..29.
@@ -95,39 +91,39 @@ inline uint32_t match_length(const uint8_t* a, const uint8_t* b, uint32_t limit)
 
 }  // namespace
 
-void deflate_reset() {
-  deflate_writer.fill = 0;
-  deflate_writer.bit_buffer = 0;
-  deflate_writer.bit_count = 0;
+void deflate_reset(DeflateWriter* d, ByteBuffer* out) {
+  d->fill = 0;
+  d->bit_buffer = 0;
+  d->bit_count = 0;
+  d->out = out;
 }
 
-void deflate_flush_output() {
-  DeflateWriter& d = deflate_writer;
-  if (d.fill > 0) avi_write_bytes(d.staging, uint32_t(d.fill));
-  d.fill = 0;
+void deflate_flush_output(DeflateWriter* d) {
+  if (d->fill > 0) byte_buffer_append(d->out, d->staging, uint32_t(d->fill));
+  d->fill = 0;
 }
 
-void deflate_put_byte(uint32_t b) {
-  DeflateWriter& d = deflate_writer;
-  d.staging[d.fill++] = uint8_t(b);
-  if (d.fill == DEFLATE_STAGING_BYTES) deflate_flush_output();
+void deflate_put_byte(DeflateWriter* d, uint32_t b) {
+  d->staging[d->fill++] = uint8_t(b);
+  if (d->fill == DEFLATE_STAGING_BYTES) deflate_flush_output(d);
 }
 
-void deflate_put_bits(uint32_t value, int count) {
-  DeflateWriter& d = deflate_writer;
-  d.bit_buffer |= value << d.bit_count;
-  d.bit_count += count;
-  while (d.bit_count >= 8) {
-    deflate_put_byte(d.bit_buffer & 0xFF);
-    d.bit_buffer >>= 8;
-    d.bit_count -= 8;
+void deflate_put_bits(DeflateWriter* d, uint32_t value, int count) {
+  d->bit_buffer |= value << d->bit_count;
+  d->bit_count += count;
+  while (d->bit_count >= 8) {
+    deflate_put_byte(d, d->bit_buffer & 0xFF);
+    d->bit_buffer >>= 8;
+    d->bit_count -= 8;
   }
 }
 
-void deflate_put_code(uint32_t code, int count) { deflate_put_bits(reverse_bits(code, count), count); }
+void deflate_put_code(DeflateWriter* d, uint32_t code, int count) {
+  deflate_put_bits(d, reverse_bits(code, count), count);
+}
 
-void deflate_put_literal(uint32_t symbol) {
-  deflate_put_bits(TABLES.literal_bits[symbol], TABLES.literal_count[symbol]);
+void deflate_put_literal(DeflateWriter* d, uint32_t symbol) {
+  deflate_put_bits(d, TABLES.literal_bits[symbol], TABLES.literal_count[symbol]);
 }
 
 // Distance code of a distance 1..32768: the last entry of the base table not above it.
@@ -138,31 +134,31 @@ static int distance_code(uint32_t distance) {
   return 2 * top + int((v >> (top - 1)) & 1);
 }
 
-void deflate_put_match(uint32_t length, uint32_t distance) {
-  deflate_put_bits(TABLES.length_bits[length], TABLES.length_count[length]);
+void deflate_put_match(DeflateWriter* d, uint32_t length, uint32_t distance) {
+  deflate_put_bits(d, TABLES.length_bits[length], TABLES.length_count[length]);
   int j = distance_code(distance);
-  deflate_put_bits(reverse_bits(uint32_t(j), 5) | ((distance - DIST_BASE[j]) << 5), 5 + DIST_EXTRA[j]);
+  deflate_put_bits(d, reverse_bits(uint32_t(j), 5) | ((distance - DIST_BASE[j]) << 5), 5 + DIST_EXTRA[j]);
 }
 
-void deflate_begin_fixed_block() {
-  deflate_put_bits(0, 1);  // not the final block
-  deflate_put_bits(1, 2);  // fixed Huffman codes
+void deflate_begin_fixed_block(DeflateWriter* d) {
+  deflate_put_bits(d, 0, 1);  // not the final block
+  deflate_put_bits(d, 1, 2);  // fixed Huffman codes
 }
 
-void deflate_align() {
-  if (deflate_writer.bit_count > 0) deflate_put_bits(0, 8 - deflate_writer.bit_count);
+void deflate_align(DeflateWriter* d) {
+  if (d->bit_count > 0) deflate_put_bits(d, 0, 8 - d->bit_count);
 }
 
-void deflate_sync_flush() {
-  deflate_put_literal(256);  // end of block
-  deflate_put_bits(0, 1);    // not final
-  deflate_put_bits(0, 2);    // stored block
-  deflate_align();
-  deflate_put_byte(0x00);
-  deflate_put_byte(0x00);
-  deflate_put_byte(0xFF);
-  deflate_put_byte(0xFF);
-  deflate_flush_output();
+void deflate_sync_flush(DeflateWriter* d) {
+  deflate_put_literal(d, 256);  // end of block
+  deflate_put_bits(d, 0, 1);    // not final
+  deflate_put_bits(d, 0, 2);    // stored block
+  deflate_align(d);
+  deflate_put_byte(d, 0x00);
+  deflate_put_byte(d, 0x00);
+  deflate_put_byte(d, 0xFF);
+  deflate_put_byte(d, 0xFF);
+  deflate_flush_output(d);
 }
 
 namespace {
@@ -172,6 +168,7 @@ namespace {
 // branch per symbol; the staging buffer is spilled when fewer than 8 bytes are left. It produces
 // the same bytes as deflate_put_bits.
 struct FastBits {
+  DeflateWriter* d;
   uint64_t bits;
   int count;
   int32_t fill;
@@ -180,14 +177,14 @@ struct FastBits {
     if (fill > DEFLATE_STAGING_BYTES - 8) spill();
     bits |= value << count;
     count += n;
-    memcpy(deflate_writer.staging + fill, &bits, 8);
+    memcpy(d->staging + fill, &bits, 8);
     fill += count >> 3;
     bits >>= count & ~7;
     count &= 7;
   }
   void spill() {
-    deflate_writer.fill = fill;
-    deflate_flush_output();
+    d->fill = fill;
+    deflate_flush_output(d);
     fill = 0;
   }
 };
@@ -214,9 +211,8 @@ inline bool three_equal(const uint8_t* a, const uint8_t* b) {
 }
 
 template <bool HAS_REFERENCE>
-void compress(const uint8_t* data, const uint8_t* reference, uint32_t length) {
-  DeflateWriter& d = deflate_writer;
-  FastBits w{d.bit_buffer, d.bit_count, d.fill};
+void compress(DeflateWriter* d, const uint8_t* data, const uint8_t* reference, uint32_t length) {
+  FastBits w{d, d->bit_buffer, d->bit_count, d->fill};
   const int dist_code_ref = distance_code(length);
   const uint32_t dist4_bits = reverse_bits(uint32_t(distance_code(4)), 5);
   const uint32_t ref_bits =
@@ -284,16 +280,17 @@ void compress(const uint8_t* data, const uint8_t* reference, uint32_t length) {
     pos += best;
   }
   // Every put leaves at most 7 bits pending, as the byte-wise writer does between calls.
-  d.bit_buffer = uint32_t(w.bits);
-  d.bit_count = w.count;
-  d.fill = w.fill;
+  d->bit_buffer = uint32_t(w.bits);
+  d->bit_count = w.count;
+  d->fill = w.fill;
 }
 
 }  // namespace
 
-void deflate_compress_buffer(const uint8_t* data, const uint8_t* reference, uint32_t length) {
+void deflate_compress_buffer(DeflateWriter* d, const uint8_t* data, const uint8_t* reference,
+                             uint32_t length) {
   if (reference != nullptr)
-    compress<true>(data, reference, length);
+    compress<true>(d, data, reference, length);
   else
-    compress<false>(data, nullptr, length);
+    compress<false>(d, data, nullptr, length);
 }

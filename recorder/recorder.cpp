@@ -1,9 +1,10 @@
-// The recording session (see recorder.h): open and close around the file writer, one recorded
-// frame per pass of the show, the end-of-recording fade and the pacing against real time.
-// Leans on the live tick count (core/clock.h), the stop request (core/keyboard.h) and the
-// mixer's card queue (audio/mixer.h) for the pacing.
+// The recording session (see recorder.h): open and close around the file writer and the
+// pipeline, one frame handed over per pass of the show, the end-of-recording fade and the
+// pacing against real time. Leans on the live tick count (core/clock.h), the stop request
+// (core/keyboard.h) and the mixer's card queue (audio/mixer.h) for the pacing.
 #include "recorder/recorder.h"
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -14,15 +15,19 @@
 #include "core/clock.h"
 #include "core/keyboard.h"
 #include "platform/pc.h"
-#include "recorder/zmbv.h"
-#include "recorder/zmbv_compact.h"
+#include "recorder/pipeline.h"
 
-RecorderState recorder_state = {0, 0, 0, 0, 0, 0, 0, nullptr, RECORDER_SIZE_LIMIT, nullptr};
+RecorderState recorder_state = {0, 0, 0, 0, 0, 0, 0, RECORDER_SIZE_LIMIT, 0};
 
-// Held by the show's thread while it opens, records a frame or closes, so that a rescue from
+// Held by the show's thread while it opens, hands a frame over or closes, so that a rescue from
 // another thread (recorder_rescue) finishes the file only between frames. Never contended but
 // by a rescue.
 static std::mutex session_lock;
+
+// The counts and the status that other threads read while the show's thread records.
+static std::atomic<int> session_open{0};
+static std::atomic<int32_t> closed_status{0};
+static std::atomic<uint32_t> closed_frames{0};
 
 static const char* const RESULT_TEXTS[5] = {
     "termine",
@@ -46,79 +51,85 @@ void recorder_set_time_limit(uint32_t limit_ticks, uint32_t fade_ticks) {
   recorder_state.fade_length = limit_ticks != 0 && fade_ticks > limit_ticks ? limit_ticks : fade_ticks;
 }
 
-int32_t recorder_status() { return avi_writer.error; }
-uint32_t recorder_frame_count() { return recorder_state.frames_recorded; }
+int32_t recorder_status() { return session_open.load() ? pipeline_error() : closed_status.load(); }
+uint32_t recorder_frame_count() {
+  return session_open.load() ? pipeline_frames_written() : closed_frames.load();
+}
 int recorder_is_open() { return recorder_state.open; }
 
-static void free_session_buffers() {
-  RecorderState& r = recorder_state;
-  free(r.audio);
-  r.audio = nullptr;
-  zmbv_free();
-  if (r.compact) {
-    zmbv_compact_free(r.compact);
-    free(r.compact);
-    r.compact = nullptr;
-  }
+void recorder_set_workers(uint32_t workers) { recorder_state.workers = workers; }
+
+uint32_t recorder_workers() {
+  return recorder_state.open ? pipeline_workers() : pipeline_workers_for(recorder_state.workers);
 }
 
-// The video encoder the flags ask for: the default one's buffers, or a compact encoder of the
-// session's own. 1, or 0 when memory ran out (or the build has no compact encoder).
-static int alloc_encoder(int flags) {
+// The report's code and count as they stand when nothing records.
+static void settle(int32_t code, uint32_t frames) {
+  closed_status.store(code);
+  closed_frames.store(frames);
+  session_open.store(0);
+}
+
+// Opens the session with the file's destination made by make_destination (0 or a code).
+template <typename MakeDestination>
+static int32_t open_session(int flags, MakeDestination make_destination) {
+  std::lock_guard<std::mutex> hold(session_lock);
   RecorderState& r = recorder_state;
-  if (!(flags & RECORDER_FLAG_COMPACT)) return zmbv_alloc();
-  r.compact = static_cast<ZmbvCompactEncoder*>(malloc(sizeof(ZmbvCompactEncoder)));
-  if (r.compact && zmbv_compact_init(r.compact)) return 1;
-  free(r.compact);
-  r.compact = nullptr;
+  if (r.open) return 0;
+  r.flags = flags;
+  r.frames_handed = 0;
+  r.frames_recorded = 0;
+  // The frame records and the encoders (code 2; also for a compact recording in a build
+  // without its encoder), then the file (code 1).
+  const int compact = (flags & RECORDER_FLAG_COMPACT) != 0;
+  if (pipeline_alloc(r.workers, compact) != 0) {
+    avi_writer.error = RECORDER_ERROR_MEMORY;
+    settle(RECORDER_ERROR_MEMORY, 0);
+    return RECORDER_ERROR_MEMORY;
+  }
+  int32_t code = make_destination();
+  if (code == 0) {
+    if (compact)
+      avi_write_headers(8);
+    else
+      avi_write_headers();
+    code = avi_writer.error;
+    if (code != 0) {
+      avi_discard();
+      avi_writer.error = code;
+    }
+  }
+  if (code != 0) {
+    uint32_t none;
+    pipeline_close(0, &none);
+    settle(code, 0);
+    return code;
+  }
+  pipeline_start(r.size_limit);
+  r.start_tick = tick_count;
+  r.open = 1;
+  session_open.store(1);
   return 0;
 }
 
 int32_t recorder_open(const char* path, int flags) {
-  std::lock_guard<std::mutex> hold(session_lock);
-  RecorderState& r = recorder_state;
-  if (r.open) return 0;
-  avi_writer.error = 0;
-  r.flags = flags;
-  r.frames_recorded = 0;
-  r.samples_written = 0;
-
-  r.audio = static_cast<int16_t*>(malloc(AVI_AUDIO_CHUNK_BYTES));
-  if (r.audio == nullptr || !alloc_encoder(flags)) {
-    free_session_buffers();
-    avi_writer.error = RECORDER_ERROR_MEMORY;
-    return avi_writer.error;
-  }
-  // Allocates the file's I/O buffer (code 2), then creates the file (code 1).
-  int32_t code = avi_open(path);
-  if (code != 0) {
-    free_session_buffers();
-    return code;
-  }
-  if (r.compact)
-    avi_write_headers(8);
-  else
-    avi_write_headers();
-  if (avi_writer.error != 0) {
-    code = avi_writer.error;
-    avi_discard();
-    free_session_buffers();
-    avi_writer.error = code;
-    return code;
-  }
-  r.start_tick = tick_count;
-  r.open = 1;
-  return 0;
+  return open_session(flags, [path] { return avi_open(path); });
 }
 
+int32_t recorder_open_sink(const AviSink& sink, int flags) {
+  return open_session(flags, [&sink] { return avi_open_sink(sink); });
+}
+
+// Every frame handed over goes into the file (none after a failure), then the file is
+// finished. After a failed write the report counts the frames the file holds.
 static void close_session() {
   RecorderState& r = recorder_state;
   if (!r.open) return;
   r.open = 0;
-  // After a failed write the report counts the frames the file holds.
-  r.frames_recorded = avi_finish(r.frames_recorded, uint32_t(r.samples_written));
-  r.samples_written = uint64_t(r.frames_recorded) * AVI_AUDIO_SAMPLES_PER_FRAME;
-  free_session_buffers();
+  uint32_t frames = 0;
+  pipeline_close(0, &frames);
+  r.frames_recorded = avi_finish(frames, frames * AVI_AUDIO_SAMPLES_PER_FRAME);
+  settle(avi_writer.error, r.frames_recorded);
 }
 
 void recorder_close() {
@@ -133,12 +144,15 @@ int recorder_rescue(uint32_t wait_ms) {
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   // Kept locked: the show's thread, should it move again, waits at its next frame until the
-  // process ends. Its hook and its clock are its own; only the file is finished here, and the
-  // buffers the hook copies into stay.
+  // process ends. Its hook and its clock are its own; only the file is finished here.
   RecorderState& r = recorder_state;
   if (!r.open) return 0;
+  uint32_t frames = 0;
+  // A writer that does not end in time (stuck in a write) leaves the file as it is.
+  if (!pipeline_close(wait_ms, &frames)) return 0;
   r.open = 0;
-  r.frames_recorded = avi_finish(r.frames_recorded, uint32_t(r.samples_written));
+  r.frames_recorded = avi_finish(frames, frames * AVI_AUDIO_SAMPLES_PER_FRAME);
+  settle(avi_writer.error, r.frames_recorded);
   return 1;
 }
 
@@ -176,54 +190,43 @@ static void recorder_pace() {
   if (sound_live_card_recording()) {
     // Keep the card's queue near 1/20 s so the echo stays in step.
     uint32_t since = tick_count;
-    while (sound_queued_frames() > RECORDER_CARD_QUEUE_TARGET && tick_count - since < 3 && !stop_requested)
+    while (sound_queued_frames() > RECORDER_CARD_QUEUE_TARGET && tick_count - since < 3 &&
+           !stop_request_pending())
       pace_poll();
     return;
   }
   // Never run ahead of real time.
-  while (tick_count - r.start_tick < r.frames_recorded && !stop_requested) pace_poll();
+  while (tick_count - r.start_tick < r.frames_handed && !stop_request_pending()) pace_poll();
 }
 
-int recorder_capture_frame(const uint8_t* frame, const uint8_t* palette, const int16_t* audio) {
+int recorder_capture_frame(const uint8_t* frame, const uint8_t* palette, const int16_t* audio, int repeats) {
   std::unique_lock<std::mutex> hold(session_lock);
   RecorderState& r = recorder_state;
   if (!r.open) return 0;
-  if (avi_writer.position > r.size_limit) {
-    avi_set_error(RECORDER_ERROR_SIZE_LIMIT);
+  // A failure of the writer since the last frame (a write, the 2 GB guard) ends the recording.
+  if (pipeline_error() != 0) {
     close_session();
     return 0;
   }
-  uint32_t n = r.frames_recorded;
-  int key = n % ZMBV_KEY_INTERVAL == 0;
-  if (r.compact) {
-    uint32_t size = zmbv_compact_encode_frame(r.compact, frame, palette, recorder_frame_level(n), key);
-    if (size == 0) avi_set_error(RECORDER_ERROR_MEMORY);  // zlib out of its state
-    avi_write_video_chunk(r.compact->chunk, size, key);
-  } else {
-    zmbv_convert_frame(frame, palette, recorder_frame_level(n));
-    zmbv_encode_frame(key);
-    zmbv_swap_frames();
-  }
-  r.frames_recorded = n + 1;
-
-  memcpy(r.audio, audio, AVI_AUDIO_CHUNK_BYTES);
+  uint32_t n = r.frames_handed;
+  RecorderFrame* f = pipeline_next_frame(repeats);
+  if (!f->repeats) pipeline_put_picture(f, frame);
+  memcpy(f->palette, palette, sizeof f->palette);
+  f->level = recorder_frame_level(n);
+  memcpy(f->audio, audio, AVI_AUDIO_CHUNK_BYTES);
   if (r.time_limit != 0 && r.fade_length != 0) {
+    uint64_t first = uint64_t(n) * AVI_AUDIO_SAMPLES_PER_FRAME;
     for (uint32_t i = 0; i < AVI_AUDIO_SAMPLES_PER_FRAME; i++) {
-      uint32_t g = recorder_fade_gain(r.samples_written + i);
-      if (g < 65536) r.audio[i] = int16_t((int32_t(r.audio[i]) * int32_t(g >> 1)) >> 15);
+      uint32_t g = recorder_fade_gain(first + i);
+      if (g < 65536) f->audio[i] = int16_t((int32_t(f->audio[i]) * int32_t(g >> 1)) >> 15);
     }
   }
-  avi_write_chunk("01wb", r.audio, AVI_AUDIO_CHUNK_BYTES, AVI_FLAG_KEY_FRAME);
-  r.samples_written += AVI_AUDIO_SAMPLES_PER_FRAME;
-
-  if (avi_writer.error != 0 || (r.time_limit != 0 && r.frames_recorded >= r.time_limit)) {
+  pipeline_hand_over();
+  r.frames_handed = n + 1;
+  if (pipeline_error() != 0 || (r.time_limit != 0 && r.frames_handed >= r.time_limit)) {
     close_session();
     return 0;
   }
-  // Every second of recorded time the header is made true for the file so far: a recording
-  // whose process is killed keeps all but its last second, and its length.
-  if (r.frames_recorded % RECORDER_CHECKPOINT_FRAMES == 0)
-    avi_checkpoint(r.frames_recorded, uint32_t(r.samples_written));
   hold.unlock();  // the pacing below touches no file
   recorder_pace();
   return 1;

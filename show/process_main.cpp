@@ -64,9 +64,13 @@ int stop_rescue() {
   return show_stop_rescue(STOP_GUARD_SECONDS, show.state.show_done.load() != 0, show.state.exit_code);
 }
 
+// A recording that still puts frames into its file after a stop request (those handed over
+// before it, encoded by the workers) is closing, not stuck: the guard waits while this moves.
+unsigned recording_progress() { return recorder_frame_count(); }
+
 // The host's stop request when the show's keyboard path does not answer it.
 void force_stop() {
-  __atomic_store_n(&stop_requested, 1, __ATOMIC_SEQ_CST);
+  stop_request_set(1);
   machine_kick();  // out of a halt that no tick will end
 }
 
@@ -96,6 +100,8 @@ const char USAGE[] =
     "                    how the window scales the picture: SDL's renderer or our own loop\n"
     "                    (by default the renderer, unless it is a software rasterizer)\n"
     "  DEMO_STATS=file   the frame clock's figures when the show ends\n"
+    "  DEMO_JOBS=n       the recording's encoder workers, 1 to 64 (default: the processors\n"
+    "                    this process may use); 1 encodes every frame on the show's thread\n"
     "  BLASTER=...       the sound card's settings, as on DOS (default A220 I5 D1 H5 T6);\n"
     "                    IRQ lines 0 and 1 belong to the timer and the keyboard: no card\n";
 
@@ -154,6 +160,16 @@ int main(int argc, char** argv) {
   if (!show_stats_open(stats))
     std::fprintf(stderr, "demo: DEMO_STATS: cannot write %s: %s; no statistics\n", stats, show_stats_error());
 
+  // DEMO_JOBS chooses the recording's encoder workers; a value that is no count is told, and
+  // the default stands.
+  if (const char* jobs = std::getenv("DEMO_JOBS")) {
+    unsigned workers = parse_count_setting(jobs, PIPELINE_MOST_WORKERS);
+    if (workers == 0 && *jobs)
+      std::fprintf(stderr, "demo: DEMO_JOBS: %s is not a count from 1 to %u; %u workers\n", jobs,
+                   PIPELINE_MOST_WORKERS, pipeline_default_workers());
+    recorder_set_workers(workers);
+  }
+
   // The wake-up signal goes to the show's thread only: block it here, before SDL starts
   // threads of its own, which inherit the mask; the show's thread unblocks it.
   sigset_t set;
@@ -165,7 +181,7 @@ int main(int argc, char** argv) {
   stop.sa_handler = on_stop_signal;
   stop.sa_flags = SA_RESTART;
   sigemptyset(&stop.sa_mask);
-  host_stop_guard_start(STOP_GUARD_SECONDS, stop_rescue);
+  host_stop_guard_start(STOP_GUARD_SECONDS, stop_rescue, recording_progress);
   sigaction(SIGINT, &stop, nullptr);
   sigaction(SIGTERM, &stop, nullptr);
   // The terminal closed under the show: a stop request too, so a recording is closed whole.

@@ -57,7 +57,7 @@ int show_open(const ShowConfig& config) {
   // A live show always starts over after its last scene; a recording only with a time limit.
   s.sequencer.starts_over = !config.recording || config.time_limit_set;
   // Cleared before the keyboard handler is in: an Esc typed before the start still counts.
-  stop_requested = 0;
+  stop_request_set(0);
   set_idle_mode(config.idle ? 1 : 0);
   std::srand(unsigned(std::time(nullptr)));
   if (!alloc_back_buffer()) return 0;
@@ -81,11 +81,11 @@ int show_open(const ShowConfig& config) {
 }
 
 void show_select_scene(int index) {
-  stop_requested = 0;
+  stop_request_set(0);
   select_scene(index);
 }
 
-int show_over() { return show_state.quit_requested || stop_requested; }
+int show_over() { return show_state.quit_requested || stop_request_pending(); }
 
 void show_end() { show_state.quit_requested = 1; }
 
@@ -108,7 +108,7 @@ void show_pass_around(ShowStep step, void* context, ShowPass* out) {
 
 int show_pass(ShowPass* out) {
   ShowState& s = show_state;
-  if (stop_requested) s.quit_requested = 1;
+  if (stop_request_pending()) s.quit_requested = 1;
   if (!s.open || s.quit_requested) return 0;
   out->scene = s.sequencer.current_scene;
   show_pass_around(run_scene, &s.sequencer, out);

@@ -40,6 +40,8 @@ void show_run_live() {
 namespace {
 
 int32_t recording_opened;  // recorder_open's result for the recording opened last
+// A /FAST recording is a job for the file, shown nowhere (the process opens no window for it).
+bool recording_preview;
 
 }  // namespace
 
@@ -55,6 +57,7 @@ int show_recording_open(const ProgramOptions& o) {
   else
     recorder_set_time_limit(0, 0);
   int flags = o.recorder_flags | (o.idle ? 0 : RECORDER_FLAG_NOIDLE);
+  recording_preview = !(o.recorder_flags & RECORDER_FLAG_FAST);
   recording_opened = recorder_open(o.output_path, flags);
   // A recorder that cannot open ends the show before its first pass; the report follows.
   if (recording_opened != 0) show_end();
@@ -65,13 +68,13 @@ uint32_t show_recording_frames(const ProgramOptions& o) {
   return o.time_limit != 0 ? seconds_to_ticks(o.time_limit) : show_passes_from(o.first_scene);
 }
 
-// Every pass is one frame of the file. The frame also goes to the screen at once, a preview
-// that never waits for the display; the recorder alone paces (unless /FAST).
+// Every pass is one frame of the file. Unless /FAST the frame also goes to the screen at once,
+// a preview that never waits for the display; the recorder alone paces (unless /FAST).
 int show_recording_pass() {
   ShowPass pass;
   if (!show_pass(&pass)) return 0;
-  if (pass.presented) present_to_screen(pass.frame);
-  if (!recorder_capture_frame(pass.frame, pass.palette, pass.audio)) show_end();
+  if (recording_preview && pass.presented) present_to_screen(pass.frame);
+  if (!recorder_capture_frame(pass.frame, pass.palette, pass.audio, !pass.presented)) show_end();
   return 1;
 }
 

@@ -15,9 +15,9 @@ void show_run_live();
 // A recording as the options ask, in the steps the program and the web page's recorder share,
 // on a booted machine: the show opened in the recording variant at the options' scene, the
 // time limit and the recorder opened on the options' file (1; 0 when the show cannot start,
-// and nothing is open then); one pass recorded per call, each frame also shown at once (1
-// while it goes on, 0 once the show is over); then the recorder and the show closed, which
-// gives the report's result code.
+// and nothing is open then); one pass recorded per call, each frame also shown at once unless
+// /FAST (1 while it goes on, 0 once the show is over); then the recorder and the show closed,
+// which gives the report's result code.
 int show_recording_open(const ProgramOptions& options);
 int show_recording_pass();
 int32_t show_recording_close();

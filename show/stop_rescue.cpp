@@ -1,11 +1,10 @@
 // The rescue behind an unanswered stop request (see stop_rescue.h). Leans on the recorder's
-// own rescue (recorder/recorder.h), the options, the show's record and the report's line
+// own rescue (recorder/recorder.h), the options and the report's line
 // (show/show_main.h).
 #include "show/stop_rescue.h"
 
 #include "core/options.h"
 #include "recorder/recorder.h"
-#include "show/show.h"
 #include "show/show_main.h"
 
 #include <atomic>
@@ -34,7 +33,9 @@ void write_all(int fd, const std::string& text) {
 
 int show_stop_rescue(int seconds, bool show_finished, int show_exit_code) {
   if (show_finished) return show_exit_code;
-  bool closed = show_state.recording && recorder_rescue(FRAME_WAIT_MS);
+  // The recorder knows under its own lock whether a session is open: the show's record is the
+  // show thread's and may not be read from here.
+  bool closed = recorder_rescue(FRAME_WAIT_MS);
   std::string out, err;
   if (closed) {
     char line[600];

@@ -1,7 +1,7 @@
 // ZMBV encoding speed and size on a representative sequence (black, full-screen scrolling noise
 // texture, whole-screen palette fades, text appearing on black), against ffmpeg's own ZMBV
 // encoder on the same 32-bit frames in the same run. Each benchmark encodes its whole sequence
-// through the AVI writer (palette conversion included) per iteration and reports:
+// on one encoder through the AVI writer (palette conversion included) per iteration and reports:
 //   fps              our frames encoded per second
 //   bytes_per_frame  our mean 00dc data size
 //   ffmpeg_fps       ffmpeg's frames per second on the same frames (its start-up and raw input
@@ -179,7 +179,9 @@ void encode_sequence(benchmark::State& state, const std::string& name) {
   }
   std::string dir = getenv("TMPDIR") ? getenv("TMPDIR") : "/tmp";
   std::string path = dir + "/bench_zmbv_ours.avi";
-  if (!zmbv_alloc()) {
+  ZmbvEncoder encoder{};
+  ByteBuffer chunk{};
+  if (!zmbv_alloc(&encoder)) {
     state.SkipWithError("out of memory");
     return;
   }
@@ -191,18 +193,24 @@ void encode_sequence(benchmark::State& state, const std::string& name) {
     }
     avi_write_headers();
     uint32_t n = 0;
+    const Frame* last = nullptr;
     for (const Frame& f : frames) {
-      uint32_t before = avi_writer.position;
-      zmbv_convert_frame(f.pixels.data(), f.palette.data(), 256);
-      zmbv_encode_frame(n % ZMBV_KEY_INTERVAL == 0);
-      zmbv_swap_frames();
-      bytes += avi_writer.position - before - 8;
+      const bool key = n % ZMBV_KEY_INTERVAL == 0;
+      ZmbvPicture before{};
+      if (last) before = ZmbvPicture{last->pixels.data(), last->palette.data(), 256};
+      byte_buffer_clear(&chunk);
+      zmbv_encode_picture(&encoder, n, ZmbvPicture{f.pixels.data(), f.palette.data(), 256},
+                          key ? nullptr : &before, key, &chunk);
+      avi_write_video_chunk(chunk.data, chunk.size, key);
+      bytes += chunk.size;
+      last = &f;
       n++;
     }
     avi_finish(n, 0);
     encoded += n;
   }
-  zmbv_free();
+  zmbv_free(&encoder);
+  byte_buffer_free(&chunk);
   remove(path.c_str());
   state.counters["fps"] = benchmark::Counter(double(encoded), benchmark::Counter::kIsRate);
   state.counters["bytes_per_frame"] = encoded ? double(bytes) / double(encoded) : 0;

@@ -12,8 +12,12 @@
 // offsets, the header's counts and largest sizes, every chunk against its index entry, the key
 // flags; every video frame is decoded with the tests' own decoder (tests/fuzz/zmbv_decoder.h)
 // and compared pixel for pixel with the picture converted through its palette here, and every
-// sound chunk byte for byte with the samples given.
+// sound chunk byte for byte with the samples given. At the show's size the same frames then go
+// through the recorder's pipeline (recorder/pipeline.h) on the show's line alone and on two to
+// four encoder workers, in memory: both files must be the same, byte for byte, and read back as
+// above.
 #include "recorder/avi.h"
+#include "recorder/pipeline.h"
 #include "recorder/zmbv.h"
 #include "recorder/zmbv_compact.h"
 #include "tests/fuzz/fuzz_support.h"
@@ -30,7 +34,7 @@
 namespace {
 
 constexpr uint32_t MOST_FRAMES = 6;          // keeps an input to about half a millisecond
-constexpr uint32_t MOST_SHOW_FRAMES = 2;     // at the show's size, a few milliseconds
+constexpr uint32_t MOST_SHOW_FRAMES = 9;     // at the show's size: runs of frames for three workers
 constexpr uint32_t MOST_COMPACT_FRAMES = 4;  // the compact encoder searches every motion vector
 constexpr int PIXELS = ZMBV_WIDTH * ZMBV_HEIGHT;
 constexpr int SMALL_PIXELS = 4096;  // at most, in a smaller picture
@@ -57,10 +61,13 @@ Area picture_area(Script& s) {
   return {w, 1 + s.byte() % most_rows};
 }
 
-// A recorded frame as the script made it: its indices, the colours a player must show for them,
-// whether it was asked to be a key frame, its sound.
+// A recorded frame as the script made it: its indices, palette and level, the colours a player
+// must show for them, whether it was asked to be a key frame, its sound.
 struct Expected {
   uint8_t frame8[PIXELS];
+  uint8_t palette[768];
+  uint32_t level;
+  bool same_picture;      // no operation changed the picture since the frame before
   uint32_t colours[256];  // pixels as stored: blue, green, red, 0
   bool key;
   uint8_t sound[AVI_AUDIO_CHUNK_BYTES];
@@ -225,6 +232,48 @@ void check_file(const std::vector<uint8_t>& file, const Expected* frames, uint32
   FUZZ_CHECK(u32(file, 60) == largest + 8 && u32(file, 144) == largest_video + 8 && u32(file, 268) == 638);
 }
 
+// The recorded frames of the show's size through the pipeline with `workers`, into a file in
+// memory.
+const std::vector<uint8_t>& record_through_pipeline(const Expected* frames, uint32_t n, uint32_t workers,
+                                                    bool compact, std::vector<uint8_t>* file) {
+  file->clear();
+  AviSink sink{};
+  sink.context = file;
+  sink.write = [](void* c, const void* data, uint32_t count) {
+    auto* f = static_cast<std::vector<uint8_t>*>(c);
+    f->insert(f->end(), static_cast<const uint8_t*>(data), static_cast<const uint8_t*>(data) + count);
+    return 1;
+  };
+  sink.patch = [](void* c, uint32_t offset, const void* data, uint32_t count) {
+    auto* f = static_cast<std::vector<uint8_t>*>(c);
+    if (size_t(offset) + count > f->size()) return 0;
+    std::memcpy(f->data() + offset, data, count);
+    return 1;
+  };
+  sink.measure = [](void* c) { return int64_t(static_cast<std::vector<uint8_t>*>(c)->size()); };
+  sink.cut = [](void*, uint32_t) { return 0; };
+  sink.close = [](void*) { return 1; };
+  FUZZ_CHECK(avi_open_sink(sink) == 0);
+  avi_write_headers(compact ? 8 : 32);
+  FUZZ_CHECK(pipeline_alloc(workers, compact) == 0);
+  pipeline_start(0xFFFFFFFFu);
+  for (uint32_t i = 0; i < n; i++) {
+    const Expected& e = frames[i];
+    RecorderFrame* f = pipeline_next_frame(e.same_picture);
+    if (!f->repeats) pipeline_put_picture(f, e.frame8);
+    std::memcpy(f->palette, e.palette, sizeof f->palette);
+    f->level = e.level;
+    std::memcpy(f->audio, e.sound, AVI_AUDIO_CHUNK_BYTES);
+    pipeline_hand_over();
+  }
+  uint32_t written = 0;
+  FUZZ_CHECK(pipeline_close(0, &written) == 1);
+  FUZZ_CHECK(written == n && pipeline_error() == 0);
+  FUZZ_CHECK(avi_finish(n, n * AVI_AUDIO_SAMPLES_PER_FRAME) == n);
+  FUZZ_CHECK(avi_writer.error == 0);
+  return *file;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t size) {
@@ -232,9 +281,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t size) {
   const bool compact = size > 0 && (input[0] & 0x80);
   const Area area = picture_area(s);
   const std::string path = test_temp_path("recorder.avi");
-  ZmbvCompactEncoder encoder{};
+  ZmbvCompactEncoder compact_encoder{};
+  static ZmbvEncoder encoder{};
+  static ByteBuffer chunk{};  // kept from input to input: its memory grows once
   FUZZ_CHECK(avi_open(path.c_str()) == 0);
-  FUZZ_CHECK(compact ? zmbv_compact_init(&encoder) : zmbv_alloc_size(area.w, area.h));
+  FUZZ_CHECK(compact ? zmbv_compact_init(&compact_encoder) : zmbv_alloc_size(&encoder, area.w, area.h));
   avi_write_headers(compact ? 8 : 32, uint32_t(area.w), uint32_t(area.h));
   FUZZ_CHECK(avi_writer.error == 0);
 
@@ -242,14 +293,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t size) {
   std::memset(frame8, 0, size_t(area.w) * area.h);
   std::memset(palette, 0, sizeof palette);
   uint32_t level = 256;
-  static Expected frames[MOST_FRAMES];
+  static Expected frames[std::max(MOST_FRAMES, MOST_SHOW_FRAMES)];
   uint32_t n = 0;
+  bool picture_changed = true;
   const uint32_t most = compact                     ? MOST_COMPACT_FRAMES
                         : area.w * area.h == PIXELS ? MOST_SHOW_FRAMES
                                                     : MOST_FRAMES;
   while (s.more() && n < most) {
     uint8_t op = s.byte();
     if (op < 0xC0) {
+      if (op % 6 < 4) picture_changed = true;  // the operations on the picture itself
       operate(s, op, area, frame8, palette, &level);
       continue;
     }
@@ -258,16 +311,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t size) {
     Expected& e = frames[n];
     e.key = n == 0 || (op & 1);
     std::memcpy(e.frame8, frame8, size_t(area.w) * area.h);
+    std::memcpy(e.palette, palette, sizeof palette);
+    e.level = level;
+    e.same_picture = !picture_changed;
+    picture_changed = false;
     shown_colours(palette, level, e.colours);
     for (uint32_t i = 0; i < AVI_AUDIO_CHUNK_BYTES; i++) e.sound[i] = op & 4 ? s.byte() : uint8_t(i * 37 + n);
     if (compact) {
-      uint32_t bytes = zmbv_compact_encode_frame(&encoder, frame8, palette, level, e.key);
+      uint32_t bytes = zmbv_compact_encode_frame(&compact_encoder, frame8, palette, level, e.key);
       FUZZ_CHECK(bytes > 0);
-      avi_write_video_chunk(encoder.chunk, bytes, e.key);
+      avi_write_video_chunk(compact_encoder.chunk, bytes, e.key);
     } else {
-      zmbv_convert_frame(frame8, palette, level);
-      zmbv_encode_frame(e.key);
-      zmbv_swap_frames();
+      const Expected* before = n > 0 ? &frames[n - 1] : nullptr;
+      const ZmbvPicture before_picture{before ? before->frame8 : nullptr, before ? before->palette : nullptr,
+                                       before ? before->level : 0};
+      byte_buffer_clear(&chunk);
+      zmbv_encode_picture(&encoder, n, ZmbvPicture{frame8, palette, level}, e.key ? nullptr : &before_picture,
+                          e.key, &chunk);
+      FUZZ_CHECK(!chunk.failed && chunk.size <= ZMBV_CHUNK_MOST);
+      avi_write_video_chunk(chunk.data, chunk.size, e.key);
     }
     avi_write_chunk("01wb", e.sound, AVI_AUDIO_CHUNK_BYTES, AVI_FLAG_KEY_FRAME);
     n++;
@@ -276,8 +338,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t size) {
   }
   FUZZ_CHECK(avi_finish(n, n * AVI_AUDIO_SAMPLES_PER_FRAME) == n);
   FUZZ_CHECK(avi_writer.error == 0);
-  zmbv_free();
-  zmbv_compact_free(&encoder);
+  zmbv_free(&encoder);
+  zmbv_compact_free(&compact_encoder);
 
   static std::vector<uint8_t> file;
   file.clear();
@@ -290,5 +352,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t size) {
   }
   check_file(file, frames, n, area, compact);
   std::remove(path.c_str());
+
+  if (area.w * area.h != PIXELS) return 0;  // the pipeline records the show's pictures alone
+  // Through the pipeline a key frame comes every 300 frames (here: the first alone).
+  for (uint32_t i = 0; i < n; i++) frames[i].key = i == 0;
+  const uint32_t workers = 2 + uint32_t(size > 1 ? input[1] % 3 : 0);
+  static std::vector<uint8_t> serial, parallel;
+  record_through_pipeline(frames, n, 1, compact, &serial);
+  FUZZ_CHECK(record_through_pipeline(frames, n, workers, compact, &parallel) == serial);
+  check_file(serial, frames, n, area, compact);
   return 0;
 }

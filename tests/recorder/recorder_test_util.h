@@ -208,6 +208,10 @@ inline std::string describe(const std::vector<Symbol>& symbols) {
 
 }  // namespace rectest
 
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+
 #include "recorder/avi.h"
 #include "recorder/zmbv.h"
 #include "recorder/recorder.h"
@@ -215,17 +219,86 @@ inline std::string describe(const std::vector<Symbol>& symbols) {
 
 namespace rectest {
 
-// Drives the file writer and an encoder directly, frame by frame, as a recording does: the
-// default format, or with `compact` the compact one.
+// A destination of the file's bytes in memory (the writer's seam, AviSink), for the tests: it
+// keeps the file as it stands, calls on_patch after every rewrite in place, and can hold its
+// writes back (closed gate) until the test lets them through.
+struct MemorySink {
+  std::vector<uint8_t> bytes;
+  std::function<void(uint32_t offset)> on_patch;
+  bool closed = false;
+  std::mutex lock;
+  std::condition_variable opened;
+  bool gate_open = true;
+  uint32_t writes_held = 0;  // writes waiting at the closed gate
+
+  void close_gate() {
+    std::lock_guard<std::mutex> hold(lock);
+    gate_open = false;
+  }
+  void open_gate() {
+    {
+      std::lock_guard<std::mutex> hold(lock);
+      gate_open = true;
+    }
+    opened.notify_all();
+  }
+  uint32_t held() {
+    std::lock_guard<std::mutex> hold(lock);
+    return writes_held;
+  }
+  AviSink sink() {
+    AviSink s{};
+    s.context = this;
+    s.write = [](void* c, const void* data, uint32_t count) {
+      MemorySink* m = static_cast<MemorySink*>(c);
+      std::unique_lock<std::mutex> hold(m->lock);
+      m->writes_held++;
+      m->opened.wait(hold, [m] { return m->gate_open; });
+      m->writes_held--;
+      const uint8_t* p = static_cast<const uint8_t*>(data);
+      m->bytes.insert(m->bytes.end(), p, p + count);
+      return 1;
+    };
+    s.patch = [](void* c, uint32_t offset, const void* data, uint32_t count) {
+      MemorySink* m = static_cast<MemorySink*>(c);
+      if (offset + count > m->bytes.size()) return 0;
+      memcpy(m->bytes.data() + offset, data, count);
+      if (m->on_patch) m->on_patch(offset);
+      return 1;
+    };
+    s.measure = [](void* c) { return int64_t(static_cast<MemorySink*>(c)->bytes.size()); };
+    s.cut = [](void* c, uint32_t size) {
+      static_cast<MemorySink*>(c)->bytes.resize(size);
+      return 1;
+    };
+    s.close = [](void* c) {
+      static_cast<MemorySink*>(c)->closed = true;
+      return 1;
+    };
+    return s;
+  }
+};
+
+// Drives the file writer and an encoder directly, frame by frame, as a recording on one thread
+// does: the default format, or with `compact` the compact one.
 struct DirectRecording {
   bool compact = false;
   uint32_t frames = 0;
   uint32_t samples = 0;
-  ZmbvCompactEncoder encoder{};
+  ZmbvEncoder encoder{};
+  ZmbvCompactEncoder compact_encoder{};
+  ByteBuffer chunk{};
+  std::vector<uint8_t> before_picture, before_palette;  // the frame before, as encoded
+  uint32_t before_level = 0;
+  ~DirectRecording() {
+    zmbv_free(&encoder);
+    zmbv_compact_free(&compact_encoder);
+    byte_buffer_free(&chunk);
+  }
   bool open(const std::string& path) {
     frames = samples = 0;
     if (avi_open(path.c_str()) != 0) return false;
-    if (compact ? !zmbv_compact_init(&encoder) : !zmbv_alloc()) return false;
+    if (compact ? !zmbv_compact_init(&compact_encoder) : !zmbv_alloc(&encoder)) return false;
     if (compact)
       avi_write_headers(8);
     else
@@ -233,14 +306,19 @@ struct DirectRecording {
     return avi_writer.error == 0;
   }
   void frame(const uint8_t* pixels, const uint8_t* palette, uint32_t level, const int16_t* audio) {
-    int key = frames % ZMBV_KEY_INTERVAL == 0;
+    const bool key = frames % ZMBV_KEY_INTERVAL == 0;
     if (compact) {
-      uint32_t size = zmbv_compact_encode_frame(&encoder, pixels, palette, level, key);
-      avi_write_video_chunk(encoder.chunk, size, key);
+      uint32_t size = zmbv_compact_encode_frame(&compact_encoder, pixels, palette, level, key);
+      avi_write_video_chunk(compact_encoder.chunk, size, key);
     } else {
-      zmbv_convert_frame(pixels, palette, level);
-      zmbv_encode_frame(key);
-      zmbv_swap_frames();
+      const ZmbvPicture picture{pixels, palette, level};
+      const ZmbvPicture before{before_picture.data(), before_palette.data(), before_level};
+      byte_buffer_clear(&chunk);
+      zmbv_encode_picture(&encoder, frames, picture, key ? nullptr : &before, key, &chunk);
+      avi_write_video_chunk(chunk.data, chunk.size, key);
+      before_picture.assign(pixels, pixels + 64000);
+      before_palette.assign(palette, palette + 768);
+      before_level = level;
     }
     frames++;
     static const int16_t silence[AVI_AUDIO_SAMPLES_PER_FRAME] = {};
@@ -256,8 +334,8 @@ struct DirectRecording {
   }
   int32_t close() {
     held = avi_finish(frames, samples);
-    zmbv_free();
-    zmbv_compact_free(&encoder);
+    zmbv_free(&encoder);
+    zmbv_compact_free(&compact_encoder);
     return avi_writer.error;
   }
 };

@@ -2,7 +2,8 @@
 // (so the mixer runs alone, as a recording without a card), the show opened on it in the
 // recording variant, and passes of the show's own (show_pass_around) around steps the tests
 // draw themselves (set the palette, draw and present, as a scene does), each handed to the
-// recorder as the recording's driver hands it.
+// recorder as the recording's driver hands it. Session records with one worker (everything on
+// the test's thread); SessionFormats in the format and with the workers of its case.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -32,6 +33,7 @@ namespace rectest {
 class Session : public ::testing::Test {
  protected:
   void SetUp() override {
+    recorder_set_workers(workers_);
     machine_init(show_machine_config(true, true, false));  // a display: set_palette waits for a retrace
     ShowConfig config{};
     config.recording = 1;
@@ -41,11 +43,12 @@ class Session : public ::testing::Test {
     recorder_set_size_limit(0);
     std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
     for (char& c : name)
-      if (c == '/') c = '_';  // a test of both formats is named after its format too
+      if (c == '/') c = '_';  // a test of several cases is named after its case too
     path_ = test_temp_path(name) + ".avi";
   }
   void TearDown() override {
     recorder_close();
+    recorder_set_workers(0);
     recorder_set_size_limit(0);
     recorder_set_time_limit(0, 0);
     show_close();
@@ -64,7 +67,7 @@ class Session : public ::testing::Test {
   int pass_with(Step step) {
     ShowPass out;
     show_pass_around([](void* context) { (*static_cast<Step*>(context))(); }, &step, &out);
-    return recorder_capture_frame(out.frame, out.palette, out.audio);
+    return recorder_capture_frame(out.frame, out.palette, out.audio, !out.presented);
   }
 
   // One pass: optionally set the palette, draw and present.
@@ -93,12 +96,39 @@ class Session : public ::testing::Test {
   }
 
   std::string path_;
+  uint32_t workers_ = 1;
 };
 
-// The session's tests that hold for both formats, run once with each (the recorder flag of
-// GetParam()).
-class SessionFormats : public Session, public ::testing::WithParamInterface<Format> {};
-inline std::string format_name(const ::testing::TestParamInfo<Format>& info) { return info.param.name; }
+// A case of the session's tests that hold for both formats and any count of workers: the
+// format (the recorder flag and a name, as in FORMATS) and the count of workers.
+struct SessionCase {
+  int flag;
+  const char* name;
+  uint32_t workers;
+};
+inline void PrintTo(const SessionCase& c, std::ostream* out) {
+  *out << c.name << ", " << c.workers << " workers";
+}
+// Each format on the show's line alone and with workers (intervals of the compact format are
+// slow to encode: fewer of its cases).
+inline const SessionCase SESSION_CASES[] = {{0, "default", 1},
+                                            {0, "default", 2},
+                                            {0, "default", 7},
+                                            {RECORDER_FLAG_COMPACT, "compact", 1},
+                                            {RECORDER_FLAG_COMPACT, "compact", 3}};
+inline std::string case_name(const ::testing::TestParamInfo<SessionCase>& info) {
+  return std::string(info.param.name) + "_workers_" + std::to_string(info.param.workers);
+}
+
+// The session's tests run once with each case (the recorder flag of GetParam(), and its
+// workers).
+class SessionFormats : public Session, public ::testing::WithParamInterface<SessionCase> {
+ protected:
+  void SetUp() override {
+    workers_ = GetParam().workers;
+    Session::SetUp();
+  }
+};
 
 // The converted value of a 6-bit component at a level, as a player shows it.
 inline uint8_t shown(uint32_t v6, uint32_t level) { return uint8_t(level * ((v6 << 2) | (v6 >> 4)) >> 8); }

@@ -185,8 +185,7 @@ TEST(Avi, OddChunkIsPadded) {
 TEST(Avi, CannotCreate) {
   EXPECT_EQ(avi_open("/nonexistent-dir/x/out.avi"), RECORDER_ERROR_CREATE);
   EXPECT_EQ(avi_writer.error, RECORDER_ERROR_CREATE);
-  EXPECT_EQ(avi_writer.file, nullptr);
-  EXPECT_EQ(avi_writer.io_buffer, nullptr);
+  EXPECT_EQ(avi_writer.sink.write, nullptr);
   avi_finish(0, 0);  // harmless
   EXPECT_EQ(avi_writer.error, RECORDER_ERROR_CREATE);
 }
@@ -210,9 +209,7 @@ TEST(Avi, FullFileStopsEveryWrite) {
   avi_write_chunk("01wb", data, 630, 0x10);
   avi_write_u32(7);
   avi_patch_u32(4, 99);
-  ASSERT_TRUE(zmbv_alloc());
-  zmbv_encode_frame(1);
-  zmbv_free();
+  avi_write_video_chunk(data, 630, 1);
   EXPECT_EQ(avi_writer.position, position);
   EXPECT_EQ(avi_writer.index_count, 0u);
   avi_finish(1, 315);

@@ -102,7 +102,7 @@ TEST(RecordingDecodes, FfmpegReproducesEveryFrameAndSample) {
 
 // The same through the recording session: passes that draw, set the palette and present as the
 // show does, passes that present nothing, the time limit with its fade of picture and sound,
-// and the mixer's output as the sound track; in either format.
+// and the mixer's output as the sound track; in either format, with one worker and with several.
 TEST_P(SessionFormats, FfmpegDecodesARecordedShow) {
   if (!have_ffmpeg()) GTEST_SKIP() << "ffmpeg/ffprobe not on PATH";
   const uint32_t L = 360, F = 70;
@@ -150,7 +150,7 @@ TEST_P(SessionFormats, FfmpegDecodesARecordedShow) {
   check_audio(path_, track);
 }
 
-INSTANTIATE_TEST_SUITE_P(Formats, SessionFormats, ::testing::ValuesIn(FORMATS), format_name);
+INSTANTIATE_TEST_SUITE_P(Cases, SessionFormats, ::testing::ValuesIn(SESSION_CASES), case_name);
 
 // Pictures smaller than the show's (whole blocks wide, any height: the fuzz target's), each
 // size with its block table padded as the format asks when the blocks are odd in number:
@@ -166,10 +166,13 @@ TEST(RecordingDecodes, FfmpegDecodesSmallerPictures) {
     std::string what = std::to_string(size.w) + "x" + std::to_string(size.h);
     std::string path = test_temp_path("small_" + what + ".avi");
     ASSERT_EQ(avi_open(path.c_str()), 0) << what;
-    ASSERT_TRUE(zmbv_alloc_size(size.w, size.h)) << what;
+    ZmbvEncoder encoder{};
+    ByteBuffer chunk{};
+    ASSERT_TRUE(zmbv_alloc_size(&encoder, size.w, size.h)) << what;
     avi_write_headers(32, uint32_t(size.w), uint32_t(size.h));
     const int pixels = size.w * size.h;
     std::vector<uint8_t> frame8(size_t(pixels), 0), palette(768);
+    std::vector<uint8_t> before8, before_palette;  // the picture encoded last
     for (int i = 0; i < 768; i++) palette[i] = uint8_t((i * 7 + i / 3) & 63);
     std::vector<uint8_t> expected;
     const uint8_t sound[AVI_AUDIO_CHUNK_BYTES] = {};
@@ -187,9 +190,15 @@ TEST(RecordingDecodes, FfmpegDecodesSmallerPictures) {
         for (int y = 0; y < std::min(size.h, 5); y++) frame8[size_t(y * size.w)] ^= 0x5A;
       if (t == 3)
         for (int i = 0; i < 30; i++) palette[size_t(i)] = uint8_t(63 - palette[size_t(i)]);
-      zmbv_convert_frame(frame8.data(), palette.data(), 256);
-      zmbv_encode_frame(t == 0 || t == 5);
-      zmbv_swap_frames();
+      const int key = t == 0 || t == 5;
+      const ZmbvPicture before{before8.data(), before_palette.data(), 256};
+      byte_buffer_clear(&chunk);
+      ASSERT_TRUE(zmbv_encode_picture(&encoder, uint64_t(t), ZmbvPicture{frame8.data(), palette.data(), 256},
+                                      key ? nullptr : &before, key, &chunk))
+          << what;
+      avi_write_video_chunk(chunk.data, chunk.size, key);
+      before8 = frame8;
+      before_palette = palette;
       avi_write_chunk("01wb", sound, AVI_AUDIO_CHUNK_BYTES, AVI_FLAG_KEY_FRAME);
       for (int p = 0; p < pixels; p++) {
         const uint8_t* e = &palette[size_t(frame8[size_t(p)]) * 3];
@@ -198,7 +207,8 @@ TEST(RecordingDecodes, FfmpegDecodesSmallerPictures) {
       }
     }
     ASSERT_EQ(avi_finish(FRAMES, FRAMES * AVI_AUDIO_SAMPLES_PER_FRAME), uint32_t(FRAMES)) << what;
-    zmbv_free();
+    zmbv_free(&encoder);
+    byte_buffer_free(&chunk);
 
     std::string errors;
     int status;

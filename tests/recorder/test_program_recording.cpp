@@ -1,6 +1,8 @@
 // The real program recording headless: /REC with /TIME and /FAST, a file that cannot be
 // created, and Esc during a paced recording, in both formats where both apply; the two report
-// lines, the exit code, and the file as ffprobe and ffmpeg see it.
+// lines, the exit code, and the file as ffprobe and ffmpeg see it; the same file and report
+// whatever the count of encoder workers (DEMO_JOBS), a paced recording in real time with any
+// count, and a DEMO_JOBS that is no count.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -10,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "recorder/pipeline.h"
 #include "tests/recorder/ffmpeg_util.h"
 #include "tests/recorder/recorder_test_util.h"
 #include "support/temp_files.h"
@@ -23,13 +26,16 @@ struct ProgramRun {
   std::string out;
 };
 
-// Runs the program headless in the process's scratch folder; with a recording's file named, an
-// Esc byte goes to its input once that file's header counts a frame (rewritten after each
-// second of recorded time), for at most a minute.
-ProgramRun run_program(const std::string& args, const std::string& esc_once_recorded = "") {
+// Runs the program headless in the process's scratch folder, with DEMO_JOBS set to jobs (or
+// unset when jobs is null); with a recording's file named, an Esc byte goes to its input once
+// that file's header counts a frame (rewritten after each second of recorded time), for at
+// most a minute.
+ProgramRun run_program(const std::string& args, const std::string& esc_once_recorded = "",
+                       const char* jobs = nullptr) {
   std::string out = test_temp_path("program_stdout.txt");
-  std::string command = "cd " + test_temp_dir() +
-                        " && DEMO_VIDEO=none DEMO_AUDIO=none timeout 120 " DEMO_BUILD_DIR "/demo " + args +
+  std::string setting = jobs ? std::string(" DEMO_JOBS='") + jobs + "'" : std::string(" -u DEMO_JOBS");
+  std::string command = "cd " + test_temp_dir() + " && env" + setting +
+                        " DEMO_VIDEO=none DEMO_AUDIO=none timeout 300 " DEMO_BUILD_DIR "/demo " + args +
                         " >" + out + " 2>&1";
   FILE* pipe = popen(command.c_str(), "w");
   ProgramRun run{-1, ""};
@@ -100,4 +106,71 @@ TEST(ProgramRecording, EscDuringAPacedRecording) {
     if (have_ffmpeg()) check_streams(file, unsigned(frames));
     remove(file.c_str());
   }
+}
+
+// The file is the same byte for byte whatever the count of encoder workers, and so is the
+// report: the whole show (on one worker, on eight, and on every processor), /TIME with /FADE,
+// /SCENE n, and a compact recording.
+TEST(ProgramRecording, SameFileWhateverTheWorkers) {
+  struct Case {
+    const char* words;
+    std::vector<const char*> jobs;  // null: DEMO_JOBS unset, the processors this process may use
+  };
+  const Case cases[] = {{"/FAST", {"1", "8", nullptr}},
+                        {"/FAST /TIME 0:30 /FADE 0:05", {"1", "3"}},
+                        {"/FAST /SCENE 13", {"1", "5"}},
+                        {"/FAST /COMPACT /SCENE 4 /TIME 0:10 /FADE 0:02", {"1", "4"}}};
+  for (const Case& c : cases) {
+    std::vector<uint8_t> first;
+    std::string first_report;
+    for (const char* jobs : c.jobs) {
+      std::string what = std::string(c.words) + " with DEMO_JOBS " + (jobs ? jobs : "unset");
+      std::string name = "same.avi", file = test_temp_path(name);
+      ProgramRun run = run_program("/REC " + name + " " + c.words, "", jobs);
+      EXPECT_EQ(run.exit_code, 0) << what << ": " << run.out;
+      std::vector<uint8_t> bytes = read_bytes(file);
+      remove(file.c_str());
+      ASSERT_GT(bytes.size(), 326u) << what;
+      if (first.empty()) {
+        first = bytes;
+        first_report = run.out;
+        EXPECT_EQ(read_index(bytes).size(), 2 * size_t(u32(bytes, 48))) << what;
+        continue;
+      }
+      EXPECT_EQ(run.out, first_report) << what;
+      ASSERT_EQ(bytes.size(), first.size()) << what;
+      EXPECT_TRUE(bytes == first) << what << ": the file differs";
+    }
+  }
+}
+
+// Without /FAST a recording keeps to real time whatever the count of workers: two seconds of
+// the show (140 frames, the last handed over once 139 ticks have passed) take at least that
+// long to record.
+TEST(ProgramRecording, PacedRecordingKeepsToRealTimeWithAnyWorkers) {
+  for (const char* jobs : {"1", "3"}) {
+    std::string name = "paced.avi", file = test_temp_path(name);
+    auto start = std::chrono::steady_clock::now();
+    ProgramRun run = run_program("/REC " + name + " /TIME 0:02", "", jobs);
+    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_EQ(run.exit_code, 0) << jobs << " workers";
+    EXPECT_EQ(run.out, "Enregistrement " + name + " : termine\n140 images, 2,00 s\n") << jobs << " workers";
+    EXPECT_GE(seconds, 139.0 / 70) << jobs << " workers: ran ahead of real time";
+    remove(file.c_str());
+  }
+}
+
+// A DEMO_JOBS that is no count from 1 to 64 is told on standard error, and the recording goes
+// on with the default count; an empty one is as none.
+TEST(ProgramRecording, JobsSettingThatIsNoCount) {
+  const std::string report = "Enregistrement jobs.avi : termine\n70 images, 1,00 s\n";
+  for (const char* jobs : {"abc", "0", "65", "-2", "3x", " 4", ""}) {
+    ProgramRun run = run_program("/REC jobs.avi /FAST /TIME 0:01", "", jobs);
+    EXPECT_EQ(run.exit_code, 0) << "[" << jobs << "]";
+    std::string told = *jobs ? "demo: DEMO_JOBS: " + std::string(jobs) + " is not a count from 1 to 64; " +
+                                   std::to_string(pipeline_default_workers()) + " workers\n"
+                             : "";
+    EXPECT_EQ(run.out, told + report) << "[" << jobs << "]";
+  }
+  remove(test_temp_path("jobs.avi").c_str());
 }

@@ -114,19 +114,22 @@ TEST(Zmbv, FewerThanThreeEqualBytesAreLiterals) {
       {{5, 6, 7, 8}, {5, 6, 7, 0}, {match(3, 4), lit(8)}},
       {{7, 7, 7, 7, 7, 7}, {}, {lit(7), lit(7), lit(7), lit(7), lit(7), lit(7)}},  // no distance 1
   };
+  DeflateWriter d{};
+  ByteBuffer out{};
   for (const Case& c : cases) {
-    deflate_reset();
-    deflate_begin_fixed_block();
-    deflate_compress_buffer(c.data.data(), c.reference.empty() ? nullptr : c.reference.data(),
+    byte_buffer_clear(&out);
+    deflate_reset(&d, &out);
+    deflate_begin_fixed_block(&d);
+    deflate_compress_buffer(&d, c.data.data(), c.reference.empty() ? nullptr : c.reference.data(),
                             uint32_t(c.data.size()));
-    deflate_put_literal(256);
-    deflate_align();
-    FixedBlockReader reader(deflate_writer.staging, size_t(deflate_writer.fill));
+    deflate_put_literal(&d, 256);
+    deflate_align(&d);
+    FixedBlockReader reader(d.staging, size_t(d.fill));
     std::vector<Symbol> symbols;
     ASSERT_TRUE(reader.read_all(&symbols));
     EXPECT_EQ(describe(symbols), describe(c.expected));
   }
-  deflate_reset();
+  byte_buffer_free(&out);
 }
 
 TEST(Zmbv, DeltaFrameHoldsChangedBlocksWithEightRowBottomBlocks) {
@@ -167,19 +170,17 @@ TEST(Zmbv, PaletteConversionLevels) {
   };
   const Case cases[] = {{63, 256, 255}, {0, 256, 0},   {63, 0, 0},
                         {32, 256, 130}, {32, 128, 65}, {63, 255, 254}};
-  ASSERT_TRUE(zmbv_alloc());
-  std::vector<uint8_t> pixels(64000, 7);
+  std::vector<uint8_t> pixels(64000, 7), converted(ZMBV_FRAME_BYTES);
   for (const Case& c : cases) {
     std::vector<uint8_t> palette(768, 0);
     palette[7 * 3 + 0] = c.value;  // red only
-    zmbv_convert_frame(pixels.data(), palette.data(), c.level);
-    const uint8_t* p = zmbv_encoder.current + 1234 * 4;
+    zmbv_convert_frame(ZmbvPicture{pixels.data(), palette.data(), c.level}, converted.data());
+    const uint8_t* p = converted.data() + 1234 * 4;
     EXPECT_EQ(p[0], 0) << int(c.value);
     EXPECT_EQ(p[1], 0);
     EXPECT_EQ(p[2], c.expected) << int(c.value) << " at level " << c.level;
     EXPECT_EQ(p[3], 0);
   }
-  zmbv_free();
 }
 
 // Inflates a recording's video with zlib, rebuilds each picture from the block tables and XOR

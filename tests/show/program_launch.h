@@ -32,6 +32,15 @@ namespace program_launch {
 
 inline const char* const DEMO = DEMO_BUILD_DIR "/demo";
 
+// The recording's formats (the option word, empty for the default) and counts of encoder
+// workers (DEMO_JOBS) a test of a recording's promises runs with; the other tests run with the
+// default count, every processor the process may use.
+struct FormatAndJobs {
+  const char* format;
+  const char* jobs;
+};
+inline const FormatAndJobs FORMATS_AND_JOBS[] = {{"", "1"}, {"", "3"}, {"/COMPACT", "1"}, {"/COMPACT", "3"}};
+
 // How the terminal of launch_on_terminal is wired beyond standard error.
 struct TerminalSides {
   bool input = false;        // the terminal is standard input too (else /dev/null)

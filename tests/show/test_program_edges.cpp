@@ -101,16 +101,16 @@ TEST(ProgramEdges, EscWaitingOnStdinBeforeTheStart) {
 // Under a file size limit the write fails like a full disk: code 3 in the report, exit 1, and
 // the file closed as after any write error: cut after its last whole frame, with a header
 // (patched in place) that counts the frames it holds, which are the frames the report counts
-// and the frames ffprobe decodes; in either format.
+// and the frames ffprobe decodes; in either format, with one encoder worker and with three.
 TEST(ProgramEdges, FileSizeLimitIsAWriteError) {
-  for (const char* format : {"", "/COMPACT"}) {
-    SCOPED_TRACE(*format ? format : "default");
+  for (auto [format, jobs] : FORMATS_AND_JOBS) {
+    SCOPED_TRACE(std::string(*format ? format : "default") + ", DEMO_JOBS " + jobs);
     Launch l;
-    l.environment = {"DEMO_VIDEO=none", "DEMO_AUDIO=none"};
+    l.environment = {"DEMO_VIDEO=none", "DEMO_AUDIO=none", std::string("DEMO_JOBS=") + jobs};
     l.words = {"/REC", "limited.avi", "/FAST", "/TIME", "10:00"};
     if (*format) l.words.push_back(format);
     l.file_size_limit = 100 * 1024;
-    std::string name = *format ? "fsize_compact" : "fsize";
+    std::string name = std::string(*format ? "fsize_compact" : "fsize") + jobs;
     Outcome r = launch(l, name);
     ASSERT_TRUE(r.exited) << describe(r);
     EXPECT_EQ(r.code, 1) << describe(r) << " (153 is death by SIGXFSZ)";

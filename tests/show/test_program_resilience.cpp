@@ -263,17 +263,21 @@ static long progress_frames(const std::string& screen) {
 
 // A terminal whose output was stopped (Ctrl+S) while a recording shows its progress there:
 // the show's thread waits in its write for good. A stop request then closes the recording
-// between two frames, with its index and header, prints the report and ends the process.
+// between two frames, with its index and header (and the frames in flight, as far as their
+// time allows), prints the report and ends the process; in either format, with one encoder
+// worker and with three.
 TEST(ProgramResilience, FrozenTerminalThenStopClosesTheRecording) {
-  for (const char* format : {"", "/COMPACT"}) {
-    SCOPED_TRACE(*format ? format : "default");
-    std::string dir = test_temp_path(*format ? "frozen_compact" : "frozen");
+  for (auto [format, jobs] : FORMATS_AND_JOBS) {
+    SCOPED_TRACE(std::string(*format ? format : "default") + ", DEMO_JOBS " + jobs);
+    std::string dir = test_temp_path(std::string(*format ? "frozen_compact" : "frozen") + jobs);
     fs::create_directories(dir);
     std::string out = dir + "/stdout.txt";
     int master = -1;
     std::vector<std::string> words = {"/REC", "frozen.avi", "/TIME", "60:00"};
     if (*format) words.push_back(format);
+    setenv("DEMO_JOBS", jobs, 1);  // the program started on the terminal takes our environment
     pid_t pid = launch_on_terminal(dir, words, &master);
+    unsetenv("DEMO_JOBS");
     ASSERT_GE(pid, 0);
     auto start = std::chrono::steady_clock::now();
     auto seconds = [&] {
@@ -332,17 +336,18 @@ TEST(ProgramResilience, FrozenTerminalThenStopClosesTheRecording) {
 
 // A recording killed with SIGKILL: no index and no close, but the header was made true every
 // second of recorded time, so the file says how long it is (ffprobe shows the duration) and
-// holds at most about a second more than it says; in either format.
+// holds at most about a second more than it says; in either format, with one encoder worker
+// and with three.
 TEST(ProgramResilience, KilledRecordingPlaysWithItsLength) {
-  for (const char* format : {"", "/COMPACT"}) {
-    SCOPED_TRACE(*format ? format : "default");
+  for (auto [format, jobs] : FORMATS_AND_JOBS) {
+    SCOPED_TRACE(std::string(*format ? format : "default") + ", DEMO_JOBS " + jobs);
     Launch l;
-    l.environment = {"DEMO_VIDEO=none", "DEMO_AUDIO=none"};
+    l.environment = {"DEMO_VIDEO=none", "DEMO_AUDIO=none", std::string("DEMO_JOBS=") + jobs};
     l.words = {"/REC", "killed.avi", "/FAST", "/TIME", "60:00"};
     if (*format) l.words.push_back(format);
     l.stop_signal = SIGKILL;
     l.stop_after_ms = 2000;
-    std::string name = *format ? "killed_compact" : "killed";
+    std::string name = std::string(*format ? "killed_compact" : "killed") + jobs;
     Outcome r = launch(l, name);
     ASSERT_EQ(r.code, 128 + SIGKILL) << describe(r);
     std::vector<uint8_t> file = read_bytes(test_temp_path(name + "/killed.avi"));
