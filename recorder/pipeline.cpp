@@ -157,6 +157,9 @@ int store_chunk(Unit& unit, uint32_t i, const uint8_t* data, uint32_t size) {
 // The compact format's first step for frame i of a unit: its payload, beside its record, from
 // its picture and the one before.
 void prepare_payload(Worker* worker, Unit& unit, uint32_t i) {
+  // After the writer's failure nothing of it will be read (see encode_next); it still counts as
+  // prepared, so that no frame waits for it.
+  if (pipeline.error.load(std::memory_order_relaxed) != 0) return;
   uint32_t n = unit.first + i;
   ZmbvPicture picture = picture_of(n), before{};
   bool key = n % ZMBV_KEY_INTERVAL == 0;
@@ -223,7 +226,10 @@ int encode_frame(Worker* worker, Unit& unit, uint32_t i) {
 
 // Encodes frame i of a unit unless an earlier one failed, and says it is done.
 void encode_next(Worker* worker, Unit& unit, uint32_t i) {
-  if (unit.failed_at == NOT_FAILED && !encode_frame(worker, unit, i)) unit.failed_at = i;
+  // Once the writer has failed no frame goes into the file any more: the frames in flight are
+  // let through unencoded, so that the close does not wait for work nobody will read.
+  const bool wanted = pipeline.error.load(std::memory_order_relaxed) == 0;
+  if (wanted && unit.failed_at == NOT_FAILED && !encode_frame(worker, unit, i)) unit.failed_at = i;
   unit.encoded.store(i + 1, std::memory_order_release);
 }
 

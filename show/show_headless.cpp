@@ -19,14 +19,24 @@ ShowConfig show_headless_config() {
   return config;
 }
 
-int show_headless_open(const char* data_dir, const ShowConfig& config) {
+int show_headless_boot(const char* data_dir) {
   show_headless_close();
   machine_init(show_machine_config(true, false, false));
-  if ((data_dir && *data_dir && chdir(data_dir) != 0) || !show_open(config)) {
+  if (data_dir && *data_dir && chdir(data_dir) != 0) {
     machine_shutdown();
     return 0;
   }
   booted = true;
+  return 1;
+}
+
+int show_headless_open(const char* data_dir, const ShowConfig& config) {
+  if (!show_headless_boot(data_dir)) return 0;
+  if (!show_open(config)) {
+    machine_shutdown();
+    booted = false;
+    return 0;
+  }
   return 1;
 }
 

@@ -11,6 +11,9 @@
 // folder). 0 when the folder cannot be entered or the show cannot start (the machine is off
 // again then). Booting a booted show closes it first.
 int show_headless_open(const char* data_dir, const ShowConfig& config);
+// The simulated PC booted as above, without the show: for a driver that opens the show itself
+// (the web page's recorder). 0 when the folder cannot be entered (the machine is off again).
+int show_headless_boot(const char* data_dir);
 // The recording variant that ends after the last scene, from the first scene, idling.
 ShowConfig show_headless_config();
 // Closes the show and turns the machine off; nothing when not booted.

@@ -2,7 +2,8 @@
 // driven from requestAnimationFrame at 70 passes per second of real time, each frame drawn into
 // the canvas through its palette, each pass's 315 samples sent to an AudioWorklet, and the
 // page's controls, its layout and its address. The show has no thread of its own here and a
-// pass never waits: this file decides when passes run.
+// pass never waits: this file decides when passes run. The recorder (demo_recording.js) joins
+// the controls and window.demo once the module runs (the event 'demoready').
 (function () {
   'use strict';
 
@@ -116,6 +117,7 @@
       $('cover-scene').hidden = false;
     }
     showState();
+    window.dispatchEvent(new Event('demoready'));
   };
 
   // ---- Sound ----
@@ -527,6 +529,8 @@
   $('scene-menu').addEventListener('change', (e) => jump(Number(e.target.value)));
   document.addEventListener('keydown', (e) => {
     if (e.ctrlKey || e.altKey || e.metaKey) return;
+    // A part of the page with keys of its own (the recording's form) keeps them.
+    if (e.target instanceof Element && e.target.closest('[data-own-keys]')) return;
     const field = e.target instanceof HTMLSelectElement || e.target instanceof HTMLInputElement;
     if (e.code === 'Space') {
       if (e.target instanceof HTMLSelectElement) return;
@@ -574,6 +578,8 @@
       canvas: [canvas.width, canvas.height], layout: host.layout,
     }),
     stats: () => host.stats,
+    // The scenes in the show's order: their titles and lengths in passes.
+    scenes: () => SCENES.map((s) => ({ title: s.title, passes: s.passes })),
     // A promise of the worklet's report, as it stands when it answers.
     sound: soundReport,
     // The show paused at a scene's start, then its passes up to the numbered one (from 0) run

@@ -1,8 +1,9 @@
-// Makes the page as one file (show.html) from the built page's folder: the page's host inline,
-// and the module's loader, its .wasm and its packed data carried inside, gzip-compressed and in
-// base64, unpacked in the browser before the loader runs, which then fetches nothing; the sound
-// worklet as a data: address. So the file plays opened from disk (file://) with no server, and can be
-// handed over alone.
+// Makes the page as one file (show.html) from the built page's folder: the page's host and its
+// recorder inline, and the module's loader, its .wasm and its packed data carried inside,
+// gzip-compressed and in base64, unpacked in the browser before the loader runs, which then
+// fetches nothing; the sound worklet as a data: address; the recorder's worker as a text, with
+// which the recorder starts its worker and hands it the unpacked loader, .wasm and data. So the
+// file plays and records opened from disk (file://) with no server, and can be handed over alone.
 // Usage: node one_file.js PAGE_DIR OUT.html
 'use strict';
 const fs = require('fs');
@@ -25,7 +26,8 @@ function inline(name) {
 
 // Runs in the page, in place of the loader's own <script src>: unpacks what the loader would
 // fetch and hands it over (the .wasm as Module.wasmBinary, the data through the file
-// packager's getPreloadedPackage, the worklet as a data: address), then runs the loader.
+// packager's getPreloadedPackage, the worklet as a data: address, all of them and the
+// worker's text to the recorder as Module.recordFiles), then runs the loader.
 function unpackInPage(files) {
   function unpack(text) {
     const binary = atob(text);
@@ -45,27 +47,30 @@ function unpackInPage(files) {
       // A page opened from disk has no origin of its own: a worklet from a blob: address would
       // be another origin's, one from a data: address is not.
       Module.soundWorklet = 'data:text/javascript;base64,' + files.worklet;
+      const loaderText = new TextDecoder().decode(loader);
+      const worker = new TextDecoder().decode(Uint8Array.from(atob(files.worker), (c) => c.charCodeAt(0)));
+      Module.recordFiles = { loader: loaderText, wasm, data, worker };
       const script = document.createElement('script');
-      script.textContent = new TextDecoder().decode(loader);
+      script.textContent = loaderText;
       document.body.appendChild(script);
     }, (e) => Module.onAbort(String(e)));
 }
 
 const files = {
   wasm: packed('index.wasm'), data: packed('index.data'), worklet: read('demo_audio.js').toString('base64'),
-  loader: packed('index.js'), dataName: 'index.data',
+  loader: packed('index.js'), dataName: 'index.data', worker: read('record_worker.js').toString('base64'),
 };
 let html = read('index.html').toString('utf8');
 const seen = new Set();
 html = html.replace(/<script\b[^>]*\bsrc="([^"]+)"[^>]*><\/script>/g, (tag, src) => {
   seen.add(src);
-  if (src === 'demo_host.js') return '<script>\n' + inline(src) + '</script>';
+  if (src === 'demo_host.js' || src === 'demo_recording.js') return '<script>\n' + inline(src) + '</script>';
   if (src === 'index.js') {
     return '<script>\n(' + unpackInPage.toString() + ')(' + JSON.stringify(files) + ');\n</script>';
   }
   throw new Error('index.html loads ' + src + ', which this page does not know');
 });
-for (const needed of ['demo_host.js', 'index.js'])
+for (const needed of ['demo_host.js', 'demo_recording.js', 'index.js'])
   if (!seen.has(needed)) throw new Error('index.html does not load ' + needed);
 fs.writeFileSync(out + '.part', html);
 fs.renameSync(out + '.part', out);

@@ -123,7 +123,8 @@ struct Launch {
   int stop_after_ms = 1500;
   std::string stop_when_file;  // or once this file (in the run's folder) holds stop_when_bytes
   long stop_when_bytes = 0;
-  int limit_s = 30;  // then it is killed and the run fails
+  uint32_t stop_when_frames = 0;  // or, with stop_when_file a recording, once its header counts this many
+  int limit_s = 30;               // then it is killed and the run fails
   rlim_t file_size_limit = RLIM_INFINITY;
   std::string stdout_path;     // empty: a file in the scratch folder
   bool stdout_full = false;    // or a pipe that is full and never read while it runs
@@ -136,6 +137,18 @@ struct Outcome {
   std::string out, err;
   double seconds = 0;
 };
+
+// The frames an AVI file's header counts as it stands (0 while it is shorter than its header):
+// a recording's checkpoints rewrite it every second of recorded time.
+inline uint32_t header_frames(const std::string& path) {
+  FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) return 0;
+  uint8_t head[52];
+  size_t got = std::fread(head, 1, sizeof head, f);
+  std::fclose(f);
+  if (got < sizeof head) return 0;
+  return uint32_t(head[48]) | uint32_t(head[49]) << 8 | uint32_t(head[50]) << 16 | uint32_t(head[51]) << 24;
+}
 
 inline Outcome launch(const Launch& l, const std::string& name) {
   std::string dir = test_temp_path(name);
@@ -182,8 +195,9 @@ inline Outcome launch(const Launch& l, const std::string& name) {
     }
     struct stat grown;
     bool due = l.stop_when_file.empty() ? t * 1000 >= l.stop_after_ms
+               : l.stop_when_frames     ? header_frames(dir + "/" + l.stop_when_file) >= l.stop_when_frames
                                         : stat((dir + "/" + l.stop_when_file).c_str(), &grown) == 0 &&
-                                              grown.st_size >= l.stop_when_bytes;
+                                          grown.st_size >= l.stop_when_bytes;
     if (l.stop_signal && !stopped && due) {
       kill(pid, l.stop_signal);
       stopped = true;

@@ -346,7 +346,9 @@ TEST(ProgramResilience, KilledRecordingPlaysWithItsLength) {
     l.words = {"/REC", "killed.avi", "/FAST", "/TIME", "60:00"};
     if (*format) l.words.push_back(format);
     l.stop_signal = SIGKILL;
-    l.stop_after_ms = 2000;
+    // Killed once it has recorded a few seconds, however slowly the machine records them.
+    l.stop_when_file = "killed.avi";
+    l.stop_when_frames = 3 * 70;
     std::string name = std::string(*format ? "killed_compact" : "killed") + jobs;
     Outcome r = launch(l, name);
     ASSERT_EQ(r.code, 128 + SIGKILL) << describe(r);

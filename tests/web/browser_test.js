@@ -16,7 +16,9 @@ const { nativeHashes } = require('./native.js');
 
 const [pageDir, serveScript, passHashes, dataDir, outDir, oneFile] = process.argv.slice(2);
 const MARKS = [119, 240];  // the passes of each scene compared (from 0): one that draws nothing, one that draws
-const WORKLET = 'demo_audio.js';  // loaded by the worklet, which the protocol does not show
+// Loaded where this test does not see it: the sound worklet, which the protocol does not show,
+// and the recorder's worker, which only a recording starts (record_test.js records).
+const UNSEEN = ['demo_audio.js', 'record_worker.js'];
 
 // Every pixel of the canvas is the colour of the frame pixel under it: the nearest source
 // pixel, or at a boundary between two source pixels one of the two (browsers round the
@@ -198,7 +200,7 @@ async function main() {
     // The folder served is the page: every file in it is one the page loads, and the page
     // finds every file it asks for.
     const files = fs.readdirSync(pageDir).sort();
-    const loaded = [...new Set([...requested].map((p) => (p === '/' ? 'index.html' : p.slice(1))).concat([WORKLET]))].sort();
+    const loaded = [...new Set([...requested].map((p) => (p === '/' ? 'index.html' : p.slice(1))).concat(UNSEEN))].sort();
     check(JSON.stringify(files) === JSON.stringify(loaded),
           `the folder holds the page's files only (${files.join(' ')}; loaded ${loaded.join(' ')})`);
 

@@ -1,11 +1,11 @@
 // The web page at the sizes of real screens, in headless Chromium: from 320x240 to 4K,
 // portrait and landscape, a phone at two device pixels per CSS pixel with touch. At each the
-// whole picture lies in the window with every control reachable; what the screen shows
-// (screenshots, in device pixels) is the show's frame with every source pixel the same size at
-// whole-number scales and every pixel one of its neighbours' at exact 4:3; the keys are
-// explained, the pause is shown, a tap pauses. The scale the viewer chooses is kept across
-// visits. Links open a scene and a pass of it, the frame there hashing as the native pass
-// runner's, and the address follows the show without adding to the history.
+// whole picture lies in the window with every control reachable, those of the recording's form
+// too; what the screen shows (screenshots, in device pixels) is the show's frame with every
+// source pixel the same size at whole-number scales and every pixel one of its neighbours' at
+// exact 4:3; the keys are explained, the pause is shown, a tap pauses. The scale the viewer
+// chooses is kept across visits. Links open a scene and a pass of it, the frame there hashing
+// as the native pass runner's, and the address follows the show without adding to the history.
 // Usage: node page_layout_test.js PAGE_DIR SERVE_JS PASS_HASHES DATA_DIR OUT_DIR
 'use strict';
 const path = require('path');
@@ -35,7 +35,8 @@ const SIZES = [
   [3840, 2160, 1, false, 'entiere'],
   [2160, 3840, 1, false, 'entiere'],
 ];
-const CONTROLS = ['#pause', '#fullscreen', '#mute', '#volume', '#scale'];  // and the scene menu, the keys, the list if shown
+// And the scene menu, the keys, the list if shown.
+const CONTROLS = ['#pause', '#fullscreen', '#mute', '#volume', '#scale', '#record'];
 const afterLayout = 'new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(() => r(true))))';
 // Run before the page's own scripts: the picture's place and size at every frame until the
 // page is ready, each change once.
@@ -135,6 +136,58 @@ async function checkScreen(page, g, layout, what) {
     : `${what}: every device pixel is its source pixel's colour (${wrong} are not)`);
 }
 
+// The recording's form: what a viewer must reach in it, and what a finger must be able to hit.
+const RECORD_CONTROLS = ['#record-from-start', '#record-from-scene', '#record-scene', '#record-length-whole',
+                         '#record-length-time', '#record-time', '#record-fade', '#record-start', '#record-close'];
+// The picture's place in the page, in CSS pixels from the page's top left.
+const PICTURE_PLACE = `(() => { const r = document.getElementById('screen').getBoundingClientRect();
+  return [r.left + scrollX, r.top + scrollY, r.width, r.height].join(' '); })()`;
+
+// The recording's panel, opened from its button as a viewer would (scrolled to it first, as on
+// a small screen it lies below the picture): the picture stays in its place, the panel lies in
+// the window, every control of its form can be reached (on a phone, 44 px at least), and its
+// close button leaves the page as it was.
+async function recordPanel(page, what, phone) {
+  await page.evaluate("document.getElementById('record').scrollIntoView({ block: 'nearest', inline: 'nearest' })");
+  const place = await page.evaluate(PICTURE_PLACE);
+  if (phone) await page.tap('#record');
+  else await page.click('#record');
+  await page.until("!document.getElementById('record-panel').hidden", EVENT_MS, 'the recording form at ' + what);
+  await page.evaluate(afterLayout);
+  const g = await page.evaluate(`(() => {
+    const panel = document.getElementById('record-panel'), r = panel.getBoundingClientRect();
+    const g = { panel: [r.left, r.top, r.right, r.bottom], view: [innerWidth, innerHeight], reached: [], small: [],
+                expanded: document.getElementById('record').getAttribute('aria-expanded') };
+    for (const selector of ${JSON.stringify(RECORD_CONTROLS)}) {
+      const e = document.querySelector(selector);
+      e.scrollIntoView({ block: 'nearest', inline: 'nearest' });
+      // A radio button is hit through its label, which holds it.
+      const target = e.type === 'radio' ? e.closest('label') : e;
+      const b = target.getBoundingClientRect(), hit = document.elementFromPoint((b.left + b.right) / 2, (b.top + b.bottom) / 2);
+      const inside = b.width > 0 && b.height > 0 && b.left >= -1 && b.top >= -1 && b.right <= innerWidth + 1 &&
+                     b.bottom <= innerHeight + 1;
+      if (!(inside && hit && (hit === target || target.contains(hit)))) g.reached.push(selector);
+      if (b.height < 44 || b.width < 44) g.small.push(selector + ' ' + Math.round(b.width) + 'x' + Math.round(b.height));
+    }
+    return g;
+  })()`);
+  const p = g.panel;
+  check(p[0] >= -1 && p[1] >= -1 && p[2] <= g.view[0] + 1 && p[3] <= g.view[1] + 1,
+        `${what}: the recording form lies in the window (${p.map(Math.round).join(',')})`);
+  check(g.reached.length === 0,
+        `${what}: every control of the recording form can be reached (${g.reached.join(', ') || 'all can'})`);
+  if (phone) {
+    check(g.small.length === 0,
+          `${what}: every control of the recording form is at least 44 px (${g.small.join(', ') || 'all are'})`);
+  }
+  check(g.expanded === 'true', `${what}: the button says the form is open`);
+  check((await page.evaluate(PICTURE_PLACE)) === place, `${what}: opening the form moves nothing`);
+  if (phone) await page.tap('#record-close');
+  else await page.click('#record-close');
+  await page.until("document.getElementById('record-panel').hidden", EVENT_MS, 'the form to close at ' + what);
+  check((await page.evaluate(PICTURE_PLACE)) === place, `${what}: closed, it leaves the picture in its place`);
+}
+
 async function sizes(browser, url, native600) {
   const scaled = new Map();  // browsers of their own device scale factor
   const lists = [];
@@ -199,6 +252,7 @@ async function atSize(browser, url, native600, [width, height, ratio, phone, mod
     check(/Espace/.test(g.keys) && /F/.test(g.keys) && /M/.test(g.keys) && /Échap/.test(g.keys) && /→/.test(g.keys),
           `${what}: the keys are shown ("${g.keys}")`);
   }
+  await recordPanel(page, what, phone);
   if (width === 1920) await page.screenshot(path.join(outDir, 'page-1920x1080.png'));
   if (phone && width === 360) await page.screenshot(path.join(outDir, 'page-phone.png'));
   await browser.closePage(page);
