@@ -2,14 +2,14 @@
 // encode them, the writer that puts them into the file in order. The ring's counters are atomic
 // words, each written by one party and waited on with the words' own wait and notify: `ready`
 // (units given to the workers) by the show's line, `taken` by the workers, `written` and
-// `released` by the writer; within a unit, its frame count by the show's line and its count of
-// frames encoded by its worker, so that a compact interval streams: a worker takes it with its
-// first frame and encodes each as it comes, and the writer writes each as it is encoded (a
-// default unit of a few frames goes to a worker whole). Frames and chunks are touched by whoever owns them at
-// the moment (the show's line a record it fills, a worker the chunks it stores, the writer the chunks it
-// writes); each hand-over is a store with release order that the next owner loads with acquire
-// order, and no byte that another thread may read is moved (a unit's chunks go into blocks that
-// stay where they are).
+// `released` by the writer; within a unit, its frame count by the show's line, its count of
+// payloads ready (the compact format's) and its count of frames encoded by its worker, which the
+// writer writes as they come. Frames, payloads and chunks are touched by whoever owns them at
+// the moment (the show's line a record it fills, a worker the payloads and chunks it stores, the
+// workers after it the payloads they prime their streams with, the writer the chunks it writes);
+// each hand-over is a store with release order that the next owner loads with acquire order, and
+// no byte that another thread may read is moved (a unit's chunks go into blocks that stay where
+// they are).
 #include "recorder/pipeline.h"
 
 #include <sched.h>
@@ -49,17 +49,21 @@ constexpr uint32_t UNIT_CLOSED = 0x80000000u;
 constexpr uint32_t BLOCK_BYTES = 1u << 20;
 constexpr uint32_t UNIT_BLOCKS = 32;
 
+// A unit's failed_at while no frame of it failed.
+constexpr uint32_t NOT_FAILED = 0xFFFFFFFFu;
+
 struct Unit {
-  uint32_t first;                 // number of its first frame
-  std::atomic<uint32_t> count;    // frames handed over into it, and UNIT_CLOSED
-  std::atomic<uint32_t> encoded;  // frames its worker has encoded (or passed over after a failure)
-  uint32_t failed_at;             // the frame whose encoding ran out of memory (ZMBV_KEY_INTERVAL: none)
-  uint8_t* blocks[UNIT_BLOCKS];   // its chunks' storage, kept from unit to unit
+  uint32_t first;                  // number of its first frame
+  std::atomic<uint32_t> count;     // frames handed over into it, and UNIT_CLOSED
+  std::atomic<uint32_t> prepared;  // the compact format: frames whose payload is ready
+  std::atomic<uint32_t> encoded;   // frames its worker has encoded (or passed over after a failure)
+  uint32_t failed_at;              // the frame whose encoding failed (NOT_FAILED: none)
+  uint8_t* blocks[UNIT_BLOCKS];    // its chunks' storage, kept from unit to unit
   uint32_t block_size[UNIT_BLOCKS];
-  uint32_t block, used;                     // the block being filled and the bytes used in it
-  uint32_t chunk_block[ZMBV_KEY_INTERVAL];  // where each frame's chunk lies
-  uint32_t chunk_at[ZMBV_KEY_INTERVAL];
-  uint32_t chunk_size[ZMBV_KEY_INTERVAL];
+  uint32_t block, used;                        // the block being filled and the bytes used in it
+  uint32_t chunk_block[PIPELINE_UNIT_FRAMES];  // where each frame's chunk lies
+  uint32_t chunk_at[PIPELINE_UNIT_FRAMES];
+  uint32_t chunk_size[PIPELINE_UNIT_FRAMES];
 };
 
 struct Worker {
@@ -71,10 +75,15 @@ struct Worker {
 
 struct Pipeline {
   uint32_t workers;       // 1: no threads
-  bool compact;           // the compact format: units are key-frame intervals
+  bool compact;           // the compact format: frames encoded in two steps
   uint32_t unit_frames;   // frames a unit holds
   uint32_t units;         // units in the ring
   RecorderFrame* frames;  // units x unit_frames records; unit u's are at (u % units) x unit_frames
+  // The compact format's payloads, one beside each record: ZMBV_COMPACT_PAYLOAD_BYTES each, their
+  // sizes and their first bytes.
+  uint8_t* payloads;
+  uint32_t* payload_size;
+  uint8_t* payload_flags;
   Unit* ring;
   Worker* pool;  // `workers` encoders (and threads, but for one worker)
   std::thread writer;
@@ -101,11 +110,14 @@ struct Pipeline {
 Pipeline pipeline;
 
 Unit& unit_of(uint32_t u) { return pipeline.ring[u % pipeline.units]; }
-RecorderFrame& frame_of(uint32_t n) {
+// Where frame n's record (and payload) is.
+size_t record_of(uint32_t n) {
   const Pipeline& p = pipeline;
   uint32_t u = n / p.unit_frames;
-  return p.frames[(u % p.units) * p.unit_frames + n % p.unit_frames];
+  return size_t(u % p.units) * p.unit_frames + n % p.unit_frames;
 }
+RecorderFrame& frame_of(uint32_t n) { return pipeline.frames[record_of(n)]; }
+uint8_t* payload_of(uint32_t n) { return pipeline.payloads + record_of(n) * ZMBV_COMPACT_PAYLOAD_BYTES; }
 
 // A frame's picture as the encoder takes it; one that repeats the picture before takes it from
 // there (that record never repeats one itself).
@@ -142,21 +154,69 @@ int store_chunk(Unit& unit, uint32_t i, const uint8_t* data, uint32_t size) {
   return 1;
 }
 
+// The compact format's first step for frame i of a unit: its payload, beside its record, from
+// its picture and the one before.
+void prepare_payload(Worker* worker, Unit& unit, uint32_t i) {
+  // After the writer's failure nothing of it will be read (see encode_next); it still counts as
+  // prepared, so that no frame waits for it.
+  if (pipeline.error.load(std::memory_order_relaxed) != 0) return;
+  uint32_t n = unit.first + i;
+  ZmbvPicture picture = picture_of(n), before{};
+  bool key = n % ZMBV_KEY_INTERVAL == 0;
+  if (!key) before = picture_of(n - 1);
+  size_t at = record_of(n);
+  pipeline.payload_size[at] = zmbv_compact_payload(&worker->compact, picture, key ? nullptr : &before,
+                                                   payload_of(n), &pipeline.payload_flags[at]);
+}
+
+// Waits until frame m's payload is ready (its unit is still in the ring: a later frame of its
+// interval is not yet written).
+void await_payload(uint32_t m) {
+  const Unit& unit = unit_of(m / pipeline.unit_frames);
+  uint32_t i = m % pipeline.unit_frames;
+  for (uint32_t ready = unit.prepared.load(std::memory_order_acquire); ready <= i;
+       ready = unit.prepared.load(std::memory_order_acquire))
+    unit.prepared.wait(ready, std::memory_order_acquire);
+}
+
+// Frame n's window (zmbv_compact.h), gathered into the worker's: the last payload bytes of the
+// frames since its key frame, each waited for (they are the units' before this one, each taken
+// by a worker before it, and their payloads wait for nothing).
+uint32_t gather_window(Worker* worker, uint32_t n) {
+  const Pipeline& p = pipeline;
+  uint32_t key = n - n % ZMBV_KEY_INTERVAL, from = n, total = 0;
+  while (from > key && total < ZMBV_COMPACT_WINDOW) {
+    from--;
+    await_payload(from);
+    total += p.payload_size[record_of(from)];
+  }
+  uint32_t skip = total > ZMBV_COMPACT_WINDOW ? total - ZMBV_COMPACT_WINDOW : 0, size = 0;
+  for (uint32_t m = from; m < n; m++) {
+    uint32_t bytes = p.payload_size[record_of(m)];
+    uint32_t begin = skip < bytes ? skip : bytes;
+    skip -= begin;
+    memcpy(worker->compact.window + size, payload_of(m) + begin, bytes - begin);
+    size += bytes - begin;
+  }
+  return size;
+}
+
 // Encodes frame i of a unit on a worker's encoder into the unit's blocks: 1, or 0 when memory
-// ran out. In the default format a delta is against the frame before, which for the unit's
-// first frame is the last of the unit before (its records stay until this unit is written); in
-// the compact format the encoder carries its zlib stream from frame to frame of an interval,
-// which a unit is (or on the show's line, where units are single frames, the encoder goes on
-// from the frame before).
+// ran out (or zlib failed). In the default format a delta is against the frame before, which
+// for the unit's first frame is the last of the unit before (its records stay until this unit
+// is written); in the compact format the frame's payload is ready, and its compression is
+// primed with the window of the payloads before it.
 int encode_frame(Worker* worker, Unit& unit, uint32_t i) {
   uint32_t n = unit.first + i;
   bool key = n % ZMBV_KEY_INTERVAL == 0;
-  ZmbvPicture picture = picture_of(n);
   if (pipeline.compact) {
-    uint32_t size =
-        zmbv_compact_encode_frame(&worker->compact, picture.frame8, picture.palette, picture.level, key);
+    size_t at = record_of(n);
+    uint32_t window = gather_window(worker, n);
+    uint32_t size = zmbv_compact_compress(&worker->compact, payload_of(n), pipeline.payload_size[at],
+                                          pipeline.payload_flags[at], worker->compact.window, window);
     return size != 0 && store_chunk(unit, i, worker->compact.chunk, size);
   }
+  ZmbvPicture picture = picture_of(n);
   ZmbvPicture before{};
   if (!key) before = picture_of(n - 1);
   byte_buffer_clear(&worker->chunk);
@@ -169,7 +229,7 @@ void encode_next(Worker* worker, Unit& unit, uint32_t i) {
   // Once the writer has failed no frame goes into the file any more: the frames in flight are
   // let through unencoded, so that the close does not wait for work nobody will read.
   const bool wanted = pipeline.error.load(std::memory_order_relaxed) == 0;
-  if (wanted && unit.failed_at == ZMBV_KEY_INTERVAL && !encode_frame(worker, unit, i)) unit.failed_at = i;
+  if (wanted && unit.failed_at == NOT_FAILED && !encode_frame(worker, unit, i)) unit.failed_at = i;
   unit.encoded.store(i + 1, std::memory_order_release);
 }
 
@@ -200,41 +260,36 @@ void write_frame(Unit& unit, uint32_t i) {
 
 // The units below this are read no more once unit u is written: the next unit's first frame
 // is a delta against u's last, whose picture is in u or, when that frame repeats the picture
-// before and is alone in its unit, in the unit before u; a next unit that begins with a key
-// frame needs nothing of them.
+// before and is alone in its unit, in the unit before u; in the compact format its window
+// reaches back over the payloads of up to ZMBV_COMPACT_REACH frames of its interval (which
+// covers the pictures too). A next unit that begins with a key frame needs nothing of them.
 uint32_t released_after(uint32_t u) {
   uint32_t next_first = (u + 1) * pipeline.unit_frames;
-  if (next_first % ZMBV_KEY_INTERVAL == 0) return u + 1;
+  uint32_t since_key = next_first % ZMBV_KEY_INTERVAL;
+  if (since_key == 0) return u + 1;
+  if (pipeline.compact)
+    return (next_first - (since_key < ZMBV_COMPACT_REACH ? since_key : ZMBV_COMPACT_REACH)) /
+           pipeline.unit_frames;
   if (pipeline.unit_frames > 1) return u;
   return u > 0 ? u - 1 : 0;
 }
 
 // The ring's shape for a count of workers: on the show's line alone, units of one frame: the
-// one filled and the two before it, which its delta may still read; otherwise a unit per
-// worker four (the heaviest stretches of the show are slower to encode than to draw: slack in
-// the ring lets the workers run on into lighter ones), in the compact format key-frame
-// intervals, a unit per worker and one being filled, at most PIPELINE_MOST_INTERVALS.
+// one filled and the two before it, which its delta may still read (in the compact format the
+// ZMBV_COMPACT_REACH before it, which its window may); otherwise a unit per worker four (the
+// heaviest stretches of the show are slower to encode than to draw: slack in the ring lets the
+// workers run on into lighter ones), and in the compact format the units the windows reach back
+// over besides.
 void ring_shape(uint32_t workers, bool compact, uint32_t* units, uint32_t* unit_frames) {
   if (workers == 1) {
-    *units = 3;
+    *units = compact ? ZMBV_COMPACT_REACH + 1 : 3;
     *unit_frames = 1;
-  } else if (compact) {
-    *units = workers + 1 < PIPELINE_MOST_INTERVALS ? workers + 1 : PIPELINE_MOST_INTERVALS;
-    *unit_frames = ZMBV_KEY_INTERVAL;
   } else {
     *units = workers * PIPELINE_UNITS_PER_WORKER;
+    if (compact) *units += (ZMBV_COMPACT_REACH + PIPELINE_UNIT_FRAMES - 1) / PIPELINE_UNIT_FRAMES;
     *unit_frames = PIPELINE_UNIT_FRAMES;
   }
 }
-
-// A compact frame's chunk at most: zlib's bound for a payload it cannot shrink, and the frame's
-// header; and a compact encoder's memory: its zlib stream at level 9 (a 32 KB window and the
-// largest hash tables: 384 KB by zlib's own reckoning), the previous picture inside its
-// border, the payload and the chunk.
-constexpr uint64_t COMPACT_CHUNK_MOST = ZMBV_COMPACT_PAYLOAD_BYTES + (ZMBV_COMPACT_PAYLOAD_BYTES + 7) / 8 +
-                                        (ZMBV_COMPACT_PAYLOAD_BYTES + 63) / 64 + 64;
-constexpr uint64_t COMPACT_ENCODER_BYTES =
-    384 * 1024 + 100 * 1024 + ZMBV_COMPACT_PAYLOAD_BYTES + COMPACT_CHUNK_MOST;
 
 // What a buffer of byte_buffer's doubling reaches to hold `bytes`.
 uint64_t grown_capacity(uint64_t bytes) {
@@ -255,9 +310,15 @@ void free_pipeline() {
       byte_buffer_free(&p.pool[w].chunk);
     }
   free(p.frames);
+  free(p.payloads);
+  free(p.payload_size);
+  free(p.payload_flags);
   delete[] p.ring;
   delete[] p.pool;
   p.frames = nullptr;
+  p.payloads = nullptr;
+  p.payload_size = nullptr;
+  p.payload_flags = nullptr;
   p.ring = nullptr;
   p.pool = nullptr;
 }
@@ -284,25 +345,21 @@ void worker_loop(Worker* worker) {
     if (t < p.ready.load()) {
       if (!p.taken.compare_exchange_weak(t, t + 1)) continue;
       if (t + 1 < p.ready.load() && p.awake.load() < p.workers) p.work.notify_one();
+      // A unit goes to the workers whole: its count is final.
       Unit& unit = unit_of(t);
-      for (uint32_t i = 0;; i++) {
-        uint32_t count = unit.count.load(std::memory_order_acquire);
-        while ((count & ~UNIT_CLOSED) <= i && !(count & UNIT_CLOSED)) {
-          unit.count.wait(count, std::memory_order_acquire);
-          count = unit.count.load(std::memory_order_acquire);
-        }
-        if ((count & ~UNIT_CLOSED) <= i) break;  // closed at the close, every frame encoded
-        // Once its last frame is encoded the unit is the writer's, and may be filled again as
-        // soon as it is written: the worker reads nothing of it after that.
-        bool last = (count & UNIT_CLOSED) && i + 1 == (count & ~UNIT_CLOSED);
-        encode_next(worker, unit, i);
-        // The writer wants a compact interval's frames as they come, a default unit whole.
-        if (p.compact || last) {
-          p.wake_writer.fetch_add(1, std::memory_order_release);
-          p.wake_writer.notify_one();
-        }
-        if (last) break;
+      uint32_t count = unit.count.load(std::memory_order_acquire) & ~UNIT_CLOSED;
+      if (p.compact) {
+        // The payloads first, for the workers of the units after this one to prime their
+        // streams with; the compressions may then wait for the units before.
+        for (uint32_t i = 0; i < count; i++) prepare_payload(worker, unit, i);
+        unit.prepared.store(count, std::memory_order_release);
+        unit.prepared.notify_all();
       }
+      // Once its last frame is encoded the unit is the writer's, and may be filled again as soon
+      // as it is released: the worker reads nothing of it after that.
+      for (uint32_t i = 0; i < count; i++) encode_next(worker, unit, i);
+      p.wake_writer.fetch_add(1, std::memory_order_release);
+      p.wake_writer.notify_one();
       continue;
     }
     if (p.closing.load()) return;  // `ready` is final and every unit taken
@@ -405,11 +462,12 @@ uint64_t pipeline_memory_bound(uint32_t workers, bool compact) {
   workers = pipeline_workers_for(workers);
   uint32_t units, unit_frames;
   ring_shape(workers, compact, &units, &unit_frames);
-  uint64_t frames = uint64_t(units) * unit_frames * sizeof(RecorderFrame);
-  uint64_t chunk_most = compact ? COMPACT_CHUNK_MOST : ZMBV_CHUNK_MOST;
+  uint64_t records = uint64_t(units) * unit_frames;
+  uint64_t frames = records * (sizeof(RecorderFrame) + (compact ? ZMBV_COMPACT_PAYLOAD_BYTES + 5 : 0));
+  uint64_t chunk_most = compact ? ZMBV_COMPACT_CHUNK_MOST : ZMBV_CHUNK_MOST;
   // A unit's blocks at their fullest, and the last one begun.
   uint64_t chunks = uint64_t(units) * (uint64_t(unit_frames) * chunk_most + BLOCK_BYTES);
-  uint64_t encoder = compact ? COMPACT_ENCODER_BYTES
+  uint64_t encoder = compact ? ZMBV_COMPACT_ENCODER_BYTES
                              : 2 * ZMBV_FRAME_BYTES + 2 * ZMBV_ROW_BYTES + grown_capacity(ZMBV_CHUNK_MOST);
   return frames + chunks + uint64_t(workers) * (sizeof(Worker) + encoder) + units * sizeof(Unit);
 }
@@ -427,9 +485,14 @@ int32_t pipeline_alloc(uint32_t workers, bool compact) {
   p.frames =
       static_cast<RecorderFrame*>(aligned_alloc(alignof(RecorderFrame), records * sizeof(RecorderFrame)));
   if (p.frames) memset(static_cast<void*>(p.frames), 0, records * sizeof(RecorderFrame));
+  if (compact) {
+    p.payloads = static_cast<uint8_t*>(malloc(records * ZMBV_COMPACT_PAYLOAD_BYTES));
+    p.payload_size = static_cast<uint32_t*>(calloc(records, sizeof(uint32_t)));
+    p.payload_flags = static_cast<uint8_t*>(calloc(records, 1));
+  }
   p.ring = new (std::nothrow) Unit[p.units]();
   p.pool = new (std::nothrow) Worker[workers]();
-  bool ok = p.frames && p.ring && p.pool;
+  bool ok = p.frames && p.ring && p.pool && (!compact || (p.payloads && p.payload_size && p.payload_flags));
   for (uint32_t w = 0; ok && w < workers; w++)
     ok = compact ? zmbv_compact_init(&p.pool[w].compact) : zmbv_alloc(&p.pool[w].encoder);
   if (!ok) {
@@ -482,8 +545,9 @@ RecorderFrame* pipeline_next_frame(int same_picture) {
     Unit& unit = unit_of(u);
     unit.first = n;
     unit.count.store(0, std::memory_order_relaxed);
+    unit.prepared.store(0, std::memory_order_relaxed);
     unit.encoded.store(0, std::memory_order_relaxed);
-    unit.failed_at = ZMBV_KEY_INTERVAL;
+    unit.failed_at = NOT_FAILED;
     unit.block = 0;
     unit.used = 0;
   }
@@ -524,6 +588,10 @@ void pipeline_hand_over() {
   bool last = i + 1 == p.unit_frames;
   if (!p.threads) {
     unit.count.store((i + 1) | (last ? UNIT_CLOSED : 0), std::memory_order_relaxed);
+    if (p.compact) {
+      prepare_payload(&p.pool[0], unit, i);
+      unit.prepared.store(i + 1, std::memory_order_relaxed);
+    }
     encode_next(&p.pool[0], unit, i);
     write_frame(unit, i);
     if (last) {
@@ -535,14 +603,11 @@ void pipeline_hand_over() {
   }
 #if PIPELINE_THREADS
   unit.count.store((i + 1) | (last ? UNIT_CLOSED : 0), std::memory_order_release);
-  // A compact interval goes to a worker with its first frame and streams; a default unit,
-  // a few frames encoded in no time, goes whole.
-  if (p.compact ? i == 0 : last) {
+  // A unit goes to a worker whole.
+  if (last) {
     p.ready.store(u + 1);
     p.work.fetch_add(1);
     if (p.awake.load() == 0) p.work.notify_one();
-  } else if (p.compact) {
-    unit.count.notify_one();  // its worker, should it wait for this frame
   }
 #endif
 }
@@ -555,11 +620,10 @@ int pipeline_close(uint32_t wait_ms, uint32_t* frames) {
   Pipeline& p = pipeline;
 #if PIPELINE_THREADS
   if (p.threads) {
-    // The unit being filled goes as it is (a default one to a worker only now).
+    // The unit being filled goes to a worker as it is.
     if (p.handed % p.unit_frames != 0) {
       Unit& last = unit_of(p.handed / p.unit_frames);
       last.count.fetch_or(UNIT_CLOSED, std::memory_order_release);
-      last.count.notify_all();
       p.ready.store(p.handed / p.unit_frames + 1, std::memory_order_release);
     }
     p.closing.store(true);

@@ -5,13 +5,16 @@
 // the frames' order with their sound chunks, the header checkpoints every second of recorded
 // time and the 2 GB guard, exactly as one thread would (recorder/avi.h).
 //
-// Frames travel in units: runs of consecutive frames that one worker encodes in order, so a
-// unit's bytes depend only on its frames and the frame before it. A unit is PIPELINE_UNIT_FRAMES
-// frames of the default format, or a key-frame interval of the compact format (recorder/
-// zmbv_compact.h: its zlib stream runs from one key frame to the next). The ring holds a bounded
-// number of units (4 x workers, or workers + 1 intervals, at most PIPELINE_MOST_INTERVALS), so
-// the frames in flight and their memory stay bounded (pipeline_memory_bound). With one worker
-// there are no threads: every frame is encoded and written on the show's line when handed over.
+// Frames travel in units: runs of PIPELINE_UNIT_FRAMES consecutive frames that one worker
+// encodes in order, so a unit's bytes depend only on its frames and the frames before it. A
+// compact frame is encoded in two steps (recorder/zmbv_compact.h): its payload from its picture
+// and the one before, then its compression primed with the payloads before it in its key-frame
+// interval; a worker prepares its unit's payloads, then compresses its frames, waiting where
+// needed for the workers of the units before to have prepared theirs (which wait for nothing),
+// so the frames of one interval are encoded side by side. The ring holds a bounded number of
+// units (4 x workers, and in the compact format those the windows reach back over), so the
+// frames in flight and their memory stay bounded (pipeline_memory_bound). With one worker there
+// are no threads: every frame is encoded and written on the show's line when handed over.
 //
 // The show's line never takes a lock: it publishes each unit with an atomic store and wakes a
 // sleeping worker (a system call only when one sleeps); it waits only while every unit is in
@@ -30,11 +33,9 @@
 constexpr uint32_t PIPELINE_PICTURE_BYTES = 64000;  // 320 x 200 palette indices
 constexpr uint32_t PIPELINE_PALETTE_BYTES = 768;
 constexpr uint32_t PIPELINE_MOST_WORKERS = 64;
-constexpr uint32_t PIPELINE_UNIT_FRAMES = 4;       // default frames one worker encodes in a row
-constexpr uint32_t PIPELINE_UNITS_PER_WORKER = 4;  // default units in the ring for each worker
-constexpr int PIPELINE_WORKER_NICENESS = 10;       // the workers' scheduling priority, below the show's
-// Compact intervals in the ring at most (each holds ZMBV_KEY_INTERVAL frame records, 19.6 MB).
-constexpr uint32_t PIPELINE_MOST_INTERVALS = 17;
+constexpr uint32_t PIPELINE_UNIT_FRAMES = 4;         // default frames one worker encodes in a row
+constexpr uint32_t PIPELINE_UNITS_PER_WORKER = 4;    // default units in the ring for each worker
+constexpr int PIPELINE_WORKER_NICENESS = 10;         // the workers' scheduling priority, below the show's
 constexpr uint32_t RECORDER_CHECKPOINT_FRAMES = 70;  // header made true every second recorded
 
 // One frame as the show's line hands it over (aligned: records sit side by side and pictures

@@ -1,5 +1,5 @@
-// The compact recording's ZMBV encoder (see zmbv_compact.h): the palette with its fade, the
-// motion search per block, the frame payload and zlib's Deflate over it.
+// The compact recording's ZMBV encoder (see zmbv_compact.h): the palette with its fade, each
+// block's vector and XOR data into the payload, and zlib's Deflate over it.
 #include "recorder/zmbv_compact.h"
 
 #include <zlib.h>
@@ -13,121 +13,34 @@ namespace {
 
 constexpr int WIDTH = ZMBV_WIDTH;
 constexpr int BLOCK = ZMBV_COMPACT_BLOCK;
-constexpr int RANGE = ZMBV_COMPACT_RANGE;
-constexpr uint8_t FLAG_KEY = 1;
-constexpr uint8_t FLAG_PALETTE = 2;
+constexpr int BLOCKS_X = ZMBV_COMPACT_BLOCKS_X;
+constexpr int PAD = ZMBV_COMPACT_PAD;
+constexpr int STRIDE = ZMBV_COMPACT_PADDED_WIDTH;
 constexpr uint8_t FORMAT_8BPP = 4;
 constexpr uint8_t VECTOR_XOR = 1;  // bit 0 of a block's x entry: XOR data follows
 
-// zlib near its best: level 9 with the largest match state, matches of up to five bytes left to
-// the Huffman codes (Z_FILTERED: a per cent or two off the XOR data of these frames), and hash
-// chains followed 2048 deep instead of level 9's 4096, which on the show's frames costs 0.6 %
-// of the size and saves a third of the time (bench/recorder/compact.sh).
+// zlib at level 9 with the largest match state, in two streams that differ in what they look
+// for. A key frame (a whole picture) takes the matcher (matches of more than five bytes, hash
+// chains followed 128 deep). A delta's payload is the table and XOR data, mostly runs of zeros
+// where vectors leave nothing: run-length matches alone (distance 1) take those at a tenth of
+// the matcher's time and, on most of the show's frames, in fewer bytes. The matcher tries too,
+// and the smaller of the two is kept, where runs leave more than an eighth of the payload (XOR
+// data of ground that changes as it moves, whose patterns repeat further back: chains 32 deep)
+// and where the payload is small (a picture that hardly moves: its table repeats the frame
+// before's, found 128 deep at little cost). On the show's frames: 28.2 MB of video, against
+// 26.9 MB with the matcher alone 2048 deep, in an eighth of the time (bench/recorder/compact.sh).
 constexpr int ZLIB_LEVEL = 9;
 constexpr int ZLIB_MEMORY = 9;
-constexpr int ZLIB_STRATEGY = Z_FILTERED;
-constexpr int ZLIB_GOOD_LENGTH = 32, ZLIB_LAZY = 258, ZLIB_NICE_LENGTH = 258, ZLIB_CHAIN = 2048;
+constexpr int KEY_CHAIN = 128, DELTA_CHAIN = 32, SMALL_CHAIN = 128;
+constexpr int GOOD_LENGTH = 32, LAZY = 258, NICE_LENGTH = 258;
+constexpr uint32_t RUNS_ENOUGH = 8;       // runs alone do when they take at most 1/8 of the payload
+constexpr uint32_t SMALL_PAYLOAD = 8192;  // and the payload is at least this long
+constexpr uint32_t PRIMED_LEAST = 2048;   // bytes of the window the matcher is primed with at least
+// The zlib header a key frame's stream begins with: Deflate, a 32 KB window, level 9 (as zlib
+// writes it).
+constexpr uint8_t ZLIB_HEADER[2] = {0x78, 0xDA};
 
-// The previous frame is kept inside a border of zeros, so that a vector may reach out of the
-// picture: the format reads what lies outside it as zeros.
-constexpr int PAD = RANGE + 1;
-constexpr int PADDED_WIDTH = WIDTH + 2 * PAD;
-constexpr int PADDED_HEIGHT = ZMBV_HEIGHT + 2 * PAD;
-constexpr uint32_t PADDED_BYTES = PADDED_WIDTH * PADDED_HEIGHT;
-
-inline uint8_t* padded_at(uint8_t* padded, int x, int y) {
-  return padded + (y + PAD) * PADDED_WIDTH + x + PAD;
-}
-inline const uint8_t* padded_at(const uint8_t* padded, int x, int y) {
-  return padded + (y + PAD) * PADDED_WIDTH + x + PAD;
-}
-
-// Sixteen bytes at once (two rows of a block); the compiler makes them one vector register
-// where the target has one.
-typedef uint8_t Bytes16 __attribute__((vector_size(16)));
-
-inline Bytes16 two_rows(const uint8_t* p, int stride) {
-  uint8_t both[16];
-  memcpy(both, p, 8);
-  memcpy(both + 8, p + stride, 8);
-  Bytes16 v;
-  memcpy(&v, both, 16);
-  return v;
-}
-
-// The sum of the sixteen lanes, each at most 8.
-inline int lane_sum(Bytes16 v) {
-  uint64_t half[2];
-  memcpy(half, &v, 16);
-  // Multiplying by 0x0101... adds every byte into the top one; eight lanes of at most 8 fit.
-  return int((half[0] * 0x0101010101010101u) >> 56) + int((half[1] * 0x0101010101010101u) >> 56);
-}
-
-constexpr int PAIRS = BLOCK / 2;  // a block's rows, two at a time
-
-// A block of the current frame, its rows in pairs.
-struct BlockRows {
-  Bytes16 pair[PAIRS];
-};
-
-// Bytes of the block that differ from the previous frame's block at `reference`, or a count of
-// at least `enough` once it is clear there are that many (half the block tells most vectors).
-int block_cost(const BlockRows& block, const uint8_t* reference, int enough) {
-  Bytes16 differing = {};
-  for (int i = 0; i < PAIRS / 2; i++)
-    differing -=
-        reinterpret_cast<Bytes16>(block.pair[i] != two_rows(reference + 2 * i * PADDED_WIDTH, PADDED_WIDTH));
-  int total = lane_sum(differing);
-  if (total >= enough) return total;
-  for (int i = PAIRS / 2; i < PAIRS; i++)
-    differing -=
-        reinterpret_cast<Bytes16>(block.pair[i] != two_rows(reference + 2 * i * PADDED_WIDTH, PADDED_WIDTH));
-  return lane_sum(differing);
-}
-
-struct Vector {
-  int dx, dy;
-};
-
-// Every vector of the range, nearest first, so that of equally good vectors the shortest wins.
-struct VectorOrder {
-  Vector v[(2 * RANGE + 1) * (2 * RANGE + 1)];
-  VectorOrder() {
-    int n = 0;
-    for (int d = 0; d <= 2 * RANGE; d++)
-      for (int dy = -RANGE; dy <= RANGE; dy++)
-        for (int dx = -RANGE; dx <= RANGE; dx++)
-          if ((dx < 0 ? -dx : dx) + (dy < 0 ? -dy : dy) == d) v[n++] = {dx, dy};
-  }
-};
-const VectorOrder vector_order;
-
-// The vector of the block at (x, y) that leaves the fewest differing bytes, and that count:
-// (0, 0), then the given candidates (the block's own vector of the last frame, its neighbours'
-// of this one: a good count early makes the rest quick to rule out), then every vector of the
-// range until one leaves nothing to send. Of equal counts the first tried stays.
-Vector best_vector(const uint8_t* frame8, const uint8_t* previous, int x, int y, const Vector* tried,
-                   int tried_count, int* cost) {
-  BlockRows block;
-  for (int i = 0; i < PAIRS; i++) block.pair[i] = two_rows(frame8 + (y + 2 * i) * WIDTH + x, WIDTH);
-  const uint8_t* origin = padded_at(previous, x, y);
-  Vector best = {0, 0};
-  int best_cost = block_cost(block, origin, BLOCK * BLOCK + 1);
-  auto consider = [&](Vector v) {
-    int c = block_cost(block, origin + v.dy * PADDED_WIDTH + v.dx, best_cost);
-    if (c < best_cost) {
-      best_cost = c;
-      best = v;
-    }
-  };
-  for (int i = 0; i < tried_count && best_cost > 0; i++) consider(tried[i]);
-  for (const Vector& v : vector_order.v) {
-    if (best_cost == 0) break;
-    consider(v);
-  }
-  *cost = best_cost;
-  return best;
-}
+uint8_t* padded_at(uint8_t* padded, int x, int y) { return padded + (y + PAD) * STRIDE + x + PAD; }
 
 // The palette as the recording shows it: each 6-bit component widened to 8 bits and scaled by
 // the level, exactly as the default recording converts its pixels.
@@ -136,70 +49,85 @@ void shown_palette(const uint8_t* palette, uint32_t level, uint8_t* out) {
     out[i] = uint8_t((level * vga_dac_to_8bit(palette[i])) >> 8);
 }
 
-// Deflates payload[0..size) to the end of the frame (a sync flush) behind the header bytes
-// already in the chunk; the chunk's size, or 0 when the stream fails.
-uint32_t compress_payload(ZmbvCompactEncoder* e, uint32_t header, uint32_t size) {
-  z_stream* z = e->zlib;
-  z->next_in = e->payload;
-  z->avail_in = size;
-  z->next_out = e->chunk + header;
-  z->avail_out = e->chunk_capacity - header;
-  int r = deflate(z, Z_SYNC_FLUSH);
-  // The chunk holds deflateBound of the largest payload: the flush always completes.
-  if (r != Z_OK || z->avail_in != 0 || z->avail_out == 0) return 0;
-  return e->chunk_capacity - z->avail_out;
+// The candidates for block b: the vectors already chosen for its neighbours to the left and
+// above (a scroll moves them all alike), each once and none of them (0, 0), which is tried first.
+int neighbours(const int8_t (*chosen)[2], int bx, int by, ZmbvCompactVector* out) {
+  int b = by * BLOCKS_X + bx, n = 0;
+  int at[4], count = 0;
+  if (bx > 0) at[count++] = b - 1;
+  if (by > 0) {
+    at[count++] = b - BLOCKS_X;
+    if (bx + 1 < BLOCKS_X) at[count++] = b - BLOCKS_X + 1;
+    if (bx > 0) at[count++] = b - BLOCKS_X - 1;
+  }
+  for (int i = 0; i < count; i++) {
+    ZmbvCompactVector v{chosen[at[i]][0], chosen[at[i]][1]};
+    bool seen = v.dx == 0 && v.dy == 0;
+    for (int k = 0; k < n && !seen; k++) seen = out[k].dx == v.dx && out[k].dy == v.dy;
+    if (!seen) out[n++] = v;
+  }
+  return n;
 }
 
-uint32_t encode_key(ZmbvCompactEncoder* e, const uint8_t* frame8, const uint8_t* colours) {
-  // The palette flag too: a key frame's palette is always there, and this says so to a decoder
-  // that reads only the flag.
-  static const uint8_t header[7] = {FLAG_KEY | FLAG_PALETTE, 0, 1, 1, FORMAT_8BPP, BLOCK, BLOCK};
-  memcpy(e->chunk, header, sizeof header);
-  // A reset takes the level's own search settings back: the tuning follows it.
-  if (deflateReset(e->zlib) != Z_OK ||
-      deflateTune(e->zlib, ZLIB_GOOD_LENGTH, ZLIB_LAZY, ZLIB_NICE_LENGTH, ZLIB_CHAIN) != Z_OK)
-    return 0;
-  memcpy(e->payload, colours, ZMBV_COMPACT_PALETTE_BYTES);
-  memcpy(e->payload + ZMBV_COMPACT_PALETTE_BYTES, frame8, ZMBV_COMPACT_PIXELS);
-  memset(e->vectors, 0, sizeof e->vectors);
-  return compress_payload(e, sizeof header, ZMBV_COMPACT_PALETTE_BYTES + ZMBV_COMPACT_PIXELS);
+uint32_t key_payload(const uint8_t* frame8, const uint8_t* colours, uint8_t* payload) {
+  memcpy(payload, colours, ZMBV_COMPACT_PALETTE_BYTES);
+  memcpy(payload + ZMBV_COMPACT_PALETTE_BYTES, frame8, ZMBV_COMPACT_PIXELS);
+  return ZMBV_COMPACT_PALETTE_BYTES + ZMBV_COMPACT_PIXELS;
 }
 
-uint32_t encode_delta(ZmbvCompactEncoder* e, const uint8_t* frame8, const uint8_t* colours) {
-  uint8_t* out = e->payload;
-  uint8_t flags = 0;
-  if (memcmp(colours, e->palette, ZMBV_COMPACT_PALETTE_BYTES) != 0) {
-    flags |= FLAG_PALETTE;
-    for (uint32_t i = 0; i < ZMBV_COMPACT_PALETTE_BYTES; i++) *out++ = colours[i] ^ e->palette[i];
+uint32_t delta_payload(ZmbvCompactEncoder* e, const uint8_t* frame8, const uint8_t* colours,
+                       const uint8_t* colours_before, uint8_t* payload, uint8_t* flags) {
+  uint8_t* out = payload;
+  *flags = 0;
+  if (memcmp(colours, colours_before, ZMBV_COMPACT_PALETTE_BYTES) != 0) {
+    *flags = ZMBV_COMPACT_FLAG_PALETTE;
+    for (uint32_t i = 0; i < ZMBV_COMPACT_PALETTE_BYTES; i++) *out++ = colours[i] ^ colours_before[i];
   }
   uint8_t* table = out;
   out += ZMBV_COMPACT_TABLE_BYTES;
   int8_t chosen[ZMBV_COMPACT_BLOCKS][2];
   for (int by = 0; by < ZMBV_COMPACT_BLOCKS_Y; by++) {
-    for (int bx = 0; bx < ZMBV_COMPACT_BLOCKS_X; bx++) {
-      int b = by * ZMBV_COMPACT_BLOCKS_X + bx, x = bx * BLOCK, y = by * BLOCK;
-      Vector tried[3];
-      int n = 0;
-      tried[n++] = {e->vectors[b][0], e->vectors[b][1]};
-      if (bx > 0) tried[n++] = {chosen[b - 1][0], chosen[b - 1][1]};
-      if (by > 0) tried[n++] = {chosen[b - ZMBV_COMPACT_BLOCKS_X][0], chosen[b - ZMBV_COMPACT_BLOCKS_X][1]};
-      int cost;
-      Vector v = best_vector(frame8, e->previous, x, y, tried, n, &cost);
-      chosen[b][0] = int8_t(v.dx);
-      chosen[b][1] = int8_t(v.dy);
+    for (int bx = 0; bx < BLOCKS_X; bx++) {
+      int b = by * BLOCKS_X + bx, x = bx * BLOCK, y = by * BLOCK;
+      ZmbvCompactVector tried[4];
+      int n = neighbours(chosen, bx, by, tried);
+      ZmbvCompactMatch m = zmbv_compact_search(frame8, e->padded, x, y, tried, n);
+      chosen[b][0] = int8_t(m.v.dx);
+      chosen[b][1] = int8_t(m.v.dy);
       // x then y, each a signed value shifted left by one; bit 0 of x when XOR data follows.
-      table[b * 2] = uint8_t((v.dx * 2) | (cost > 0 ? VECTOR_XOR : 0));
-      table[b * 2 + 1] = uint8_t(v.dy * 2);
-      if (cost == 0) continue;
-      const uint8_t* reference = padded_at(e->previous, x + v.dx, y + v.dy);
-      for (int r = 0; r < BLOCK; r++)
-        for (int i = 0; i < BLOCK; i++)
-          *out++ = frame8[(y + r) * WIDTH + x + i] ^ reference[r * PADDED_WIDTH + i];
+      table[b * 2] = uint8_t((m.v.dx * 2) | (m.cost > 0 ? VECTOR_XOR : 0));
+      table[b * 2 + 1] = uint8_t(m.v.dy * 2);
+      if (m.cost == 0) continue;
+      const uint8_t* reference = padded_at(e->padded, x + m.v.dx, y + m.v.dy);
+      for (int r = 0; r < BLOCK; r++) {
+        uint64_t a, c;
+        memcpy(&a, frame8 + (y + r) * WIDTH + x, 8);
+        memcpy(&c, reference + r * STRIDE, 8);
+        a ^= c;
+        memcpy(out, &a, 8);
+        out += 8;
+      }
     }
   }
-  memcpy(e->vectors, chosen, sizeof chosen);
-  e->chunk[0] = flags;
-  return compress_payload(e, 1, uint32_t(out - e->payload));
+  return uint32_t(out - payload);
+}
+
+// Deflates payload[0..size) behind `header` bytes already in `out` on stream z with the given
+// chain length, primed with `window` (which may be empty), to the end of the frame (a sync
+// flush); the chunk's size, or 0 when the stream fails.
+uint32_t deflate_into(z_stream* z, uint8_t* out, uint32_t header, const uint8_t* payload, uint32_t size,
+                      int chain, const uint8_t* window, uint32_t window_size) {
+  // A reset takes the level's own search settings back: the tuning follows it.
+  if (deflateReset(z) != Z_OK || deflateTune(z, GOOD_LENGTH, LAZY, NICE_LENGTH, chain) != Z_OK) return 0;
+  if (window_size > 0 && deflateSetDictionary(z, window, window_size) != Z_OK) return 0;
+  z->next_in = const_cast<uint8_t*>(payload);
+  z->avail_in = size;
+  z->next_out = out + header;
+  z->avail_out = ZMBV_COMPACT_CHUNK_MOST - header;
+  int r = deflate(z, Z_SYNC_FLUSH);
+  // The chunk holds more than Deflate's bound for the largest payload: the flush completes.
+  if (r != Z_OK || z->avail_in != 0 || z->avail_out == 0) return 0;
+  return ZMBV_COMPACT_CHUNK_MOST - z->avail_out;
 }
 
 }  // namespace
@@ -207,20 +135,19 @@ uint32_t encode_delta(ZmbvCompactEncoder* e, const uint8_t* frame8, const uint8_
 int zmbv_compact_init(ZmbvCompactEncoder* e) {
   *e = ZmbvCompactEncoder{};
   e->zlib = static_cast<z_stream*>(calloc(1, sizeof(z_stream)));
-  e->previous = static_cast<uint8_t*>(calloc(PADDED_BYTES, 1));
+  e->runs = static_cast<z_stream*>(calloc(1, sizeof(z_stream)));
+  e->padded = static_cast<uint8_t*>(calloc(ZMBV_COMPACT_PADDED_BYTES, 1));
+  e->chunk = static_cast<uint8_t*>(malloc(ZMBV_COMPACT_CHUNK_MOST));
+  e->other = static_cast<uint8_t*>(malloc(ZMBV_COMPACT_CHUNK_MOST));
+  e->window = static_cast<uint8_t*>(malloc(ZMBV_COMPACT_WINDOW));
+  e->previous = static_cast<uint8_t*>(malloc(ZMBV_COMPACT_PIXELS));
   e->payload = static_cast<uint8_t*>(malloc(ZMBV_COMPACT_PAYLOAD_BYTES));
-  if (!e->zlib || !e->previous || !e->payload ||
-      deflateInit2(e->zlib, ZLIB_LEVEL, Z_DEFLATED, MAX_WBITS, ZLIB_MEMORY, ZLIB_STRATEGY) != Z_OK) {
-    free(e->zlib);
-    e->zlib = nullptr;
-    zmbv_compact_free(e);
-    return 0;
-  }
-  // The frame's own header (7 bytes at most), the zlib header and the sync flush's marker
-  // around the Deflate blocks of the largest payload.
-  e->chunk_capacity = uint32_t(deflateBound(e->zlib, ZMBV_COMPACT_PAYLOAD_BYTES)) + 64;
-  e->chunk = static_cast<uint8_t*>(malloc(e->chunk_capacity));
-  if (!e->chunk) {
+  // deflateEnd (in zmbv_compact_free) leaves a stream alone that never began.
+  bool ok = e->zlib && e->runs && e->padded && e->chunk && e->other && e->window && e->previous &&
+            e->payload &&
+            deflateInit2(e->zlib, ZLIB_LEVEL, Z_DEFLATED, -MAX_WBITS, ZLIB_MEMORY, Z_FILTERED) == Z_OK &&
+            deflateInit2(e->runs, ZLIB_LEVEL, Z_DEFLATED, -MAX_WBITS, ZLIB_MEMORY, Z_RLE) == Z_OK;
+  if (!ok) {
     zmbv_compact_free(e);
     return 0;
   }
@@ -228,25 +155,89 @@ int zmbv_compact_init(ZmbvCompactEncoder* e) {
 }
 
 void zmbv_compact_free(ZmbvCompactEncoder* e) {
-  if (e->zlib) {
-    deflateEnd(e->zlib);
-    free(e->zlib);
+  z_stream* streams[2] = {e->zlib, e->runs};
+  for (z_stream* z : streams) {
+    if (!z) continue;
+    deflateEnd(z);
+    free(z);
   }
+  free(e->padded);
+  free(e->chunk);
+  free(e->other);
+  free(e->window);
   free(e->previous);
   free(e->payload);
-  free(e->chunk);
   *e = ZmbvCompactEncoder{};
+}
+
+uint32_t zmbv_compact_payload(ZmbvCompactEncoder* e, const ZmbvPicture& picture, const ZmbvPicture* before,
+                              uint8_t* payload, uint8_t* flags) {
+  uint8_t colours[ZMBV_COMPACT_PALETTE_BYTES];
+  shown_palette(picture.palette, picture.level, colours);
+  if (!before) {
+    // The palette flag too: a key frame's palette is always there, and this says so to a
+    // decoder that reads only the flag.
+    *flags = ZMBV_COMPACT_FLAG_KEY | ZMBV_COMPACT_FLAG_PALETTE;
+    return key_payload(picture.frame8, colours, payload);
+  }
+  uint8_t colours_before[ZMBV_COMPACT_PALETTE_BYTES];
+  shown_palette(before->palette, before->level, colours_before);
+  for (int y = 0; y < ZMBV_HEIGHT; y++) memcpy(padded_at(e->padded, 0, y), before->frame8 + y * WIDTH, WIDTH);
+  return delta_payload(e, picture.frame8, colours, colours_before, payload, flags);
+}
+
+uint32_t zmbv_compact_compress(ZmbvCompactEncoder* e, const uint8_t* payload, uint32_t size, uint8_t flags,
+                               const uint8_t* window, uint32_t window_size) {
+  if (flags & ZMBV_COMPACT_FLAG_KEY) {
+    const uint8_t header[9] = {flags, 0, 1, 1, FORMAT_8BPP, BLOCK, BLOCK, ZLIB_HEADER[0], ZLIB_HEADER[1]};
+    memcpy(e->chunk, header, sizeof header);
+    return deflate_into(e->zlib, e->chunk, sizeof header, payload, size, KEY_CHAIN, nullptr, 0);
+  }
+  e->chunk[0] = flags;
+  // Runs reach back one byte: the window's last is all they need of it.
+  uint32_t runs = deflate_into(e->runs, e->chunk, 1, payload, size, DELTA_CHAIN,
+                               window_size ? window + window_size - 1 : nullptr, window_size ? 1 : 0);
+  if (runs == 0 || (size >= SMALL_PAYLOAD && (runs - 1) * RUNS_ENOUGH <= size)) return runs;
+  e->other[0] = flags;
+  // Priming costs a hash insertion a byte: a small payload takes what its matches find (the
+  // tables of the frames just before it), eight times its size.
+  uint32_t primed = size * 8 > PRIMED_LEAST ? size * 8 : PRIMED_LEAST;
+  if (primed > window_size) primed = window_size;
+  uint32_t matches =
+      deflate_into(e->zlib, e->other, 1, payload, size, size < SMALL_PAYLOAD ? SMALL_CHAIN : DELTA_CHAIN,
+                   window + window_size - primed, primed);
+  if (matches == 0 || matches >= runs) return runs;
+  memcpy(e->chunk, e->other, matches);
+  return matches;
+}
+
+void zmbv_compact_window_add(uint8_t* window, uint32_t* window_size, const uint8_t* payload, uint32_t size) {
+  if (size >= ZMBV_COMPACT_WINDOW) {
+    memcpy(window, payload + size - ZMBV_COMPACT_WINDOW, ZMBV_COMPACT_WINDOW);
+    *window_size = ZMBV_COMPACT_WINDOW;
+    return;
+  }
+  uint32_t kept = *window_size + size > ZMBV_COMPACT_WINDOW ? ZMBV_COMPACT_WINDOW - size : *window_size;
+  memmove(window, window + *window_size - kept, kept);
+  memcpy(window + kept, payload, size);
+  *window_size = kept + size;
 }
 
 uint32_t zmbv_compact_encode_frame(ZmbvCompactEncoder* e, const uint8_t* frame8, const uint8_t* palette,
                                    uint32_t level, int key) {
-  uint8_t colours[ZMBV_COMPACT_PALETTE_BYTES];
-  shown_palette(palette, level, colours);
-  uint32_t size = key || !e->started ? encode_key(e, frame8, colours) : encode_delta(e, frame8, colours);
-  for (int y = 0; y < ZMBV_HEIGHT; y++) memcpy(padded_at(e->previous, 0, y), frame8 + y * WIDTH, WIDTH);
-  memcpy(e->palette, colours, sizeof colours);
-  e->started = size != 0;
-  return size;
+  key = key || !e->started;
+  const ZmbvPicture picture{frame8, palette, level};
+  const ZmbvPicture before{e->previous, e->palette, e->level};
+  uint8_t flags;
+  uint32_t size = zmbv_compact_payload(e, picture, key ? nullptr : &before, e->payload, &flags);
+  if (key) e->window_size = 0;
+  uint32_t chunk = zmbv_compact_compress(e, e->payload, size, flags, e->window, e->window_size);
+  zmbv_compact_window_add(e->window, &e->window_size, e->payload, size);
+  memcpy(e->previous, frame8, ZMBV_COMPACT_PIXELS);
+  memcpy(e->palette, palette, ZMBV_COMPACT_PALETTE_BYTES);
+  e->level = level;
+  e->started = chunk != 0;
+  return chunk;
 }
 
 void zmbv_compact_chunks_free(ZmbvCompactChunks* chunks) {

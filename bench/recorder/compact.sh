@@ -1,27 +1,29 @@
 #!/bin/sh
 # Compact recordings against the default ones, and the compact encoder against ffmpeg's ZMBV
-# encoder. Usage: compact.sh [build directory] [runs] [whole] [threads] [spans]
-# (the parts named, by default all three)
+# encoder. Usage: compact.sh [build directory] [runs] [parts] (the parts named, whole and
+# spans, by default both)
 #
-# 1. The whole show: /REC /FAST and /REC /FAST /COMPACT by the program (the serial recording
-#    session), wall time (the least of `runs`) and file size.
-# 2. The whole show through build/bench/compact_intervals, which runs the show's passes on one
-#    thread and encodes the compact format's key-frame intervals on 1 and 8 threads (as a
-#    parallel recorder would): wall time, the threads' summed encoding time, the passes alone.
-# 3. Three spans of 2000 passes (3000-4999: scenes 3 and 4, the maps; 12000-13999: scenes 7
+# 1. The whole show: /REC /FAST and /REC /FAST /COMPACT by the program with 1 and 8 encoder
+#    workers (DEMO_JOBS, 8 where there are as many processors), the runs of every case
+#    interleaved: wall time (the least of `runs`), file size and video bytes, each against the
+#    default recording with as many workers; every run of a format must write the same file,
+#    whatever its workers. The load average is printed before and after: the figures mean
+#    something only on a quiet machine.
+# 2. Three spans of 2000 passes (3000-4999: scenes 3 and 4, the maps; 12000-13999: scenes 7
 #    and 8, the cracked ground and the heliosphere; 20000-21999: scenes 10 to 12), each encoded
-#    as a recording of its own (a key frame at its first pass, then every 300): our video bytes
-#    and encoding time on one thread, against ffmpeg's ZMBV encoder on the same frames, given to
-#    it as raw pal8 video (64000 indices and a 1024-byte palette a frame, exactly what our
-#    encoder takes) with `-c:v zmbv` as it comes and with `-keyint_min 300` (our key-frame
-#    interval); its time is ffmpeg's own -benchmark rtime less that of reading the same input
-#    into the null muxer. Each file's video bytes are the sum of its video packets (ffprobe).
-#    Our span file is decoded by ffmpeg and must give the frames of the raw input exactly.
+#    as a recording of its own (a key frame at its first pass, then every 300) by
+#    build/bench/compact_span: our video bytes and encoding time on one thread, against ffmpeg's
+#    ZMBV encoder on the same frames, given to it as raw pal8 video (64000 indices and a
+#    1024-byte palette a frame, exactly what our encoder takes) with `-c:v zmbv` as it comes and
+#    with `-keyint_min 300` (our key-frame interval); its time is ffmpeg's own -benchmark rtime
+#    less that of reading the same input into the null muxer. Each file's video bytes are the
+#    sum of its video packets (ffprobe). Our span file is decoded by ffmpeg and must give the
+#    frames of the raw input exactly.
 set -eu
 build=$(cd "${1:-build}" && pwd)
 runs=${2:-3}
 shift $(($# < 2 ? $# : 2))
-parts=${*:-whole threads spans}
+parts=${*:-whole spans}
 wanted() { case " $parts " in *" $1 "*) return 0 ;; esac; return 1; }
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -42,49 +44,52 @@ rtime() {  # ffmpeg's own wall time for its arguments
 }
 
 if wanted whole; then
-echo "== whole show, the program (least of $runs runs)"
-for format in default compact; do
-  words="/REC $format.avi /FAST"
-  [ "$format" = compact ] && words="$words /COMPACT"
+  workers=1
+  [ "$(nproc)" -ge 8 ] && workers="1 8"
+  echo "== whole show, the program (least of $runs runs)"
+  echo "load average before: $(cut -d' ' -f1-3 /proc/loadavg) on $(nproc) processors"
   i=0
-  times=""
   while [ $i -lt "$runs" ]; do
-    # shellcheck disable=SC2086
-    times="$times $(seconds env DEMO_VIDEO=none DEMO_AUDIO=none "$build/demo" $words)"
+    for format in default compact; do
+      for jobs in $workers; do
+        words="/REC $format-$jobs.avi /FAST"
+        [ "$format" = compact ] && words="$words /COMPACT"
+        # shellcheck disable=SC2086
+        seconds env DEMO_JOBS="$jobs" DEMO_VIDEO=none DEMO_AUDIO=none "$build/demo" $words < /dev/null \
+          >> "times-$format-$jobs.txt"
+        sum=$(md5sum < "$format-$jobs.avi")
+        if [ -f "sum-$format.txt" ]; then
+          [ "$sum" = "$(cat "sum-$format.txt")" ] || { echo "$format, $jobs workers: another file" >&2; exit 1; }
+        else
+          echo "$sum" > "sum-$format.txt"
+        fi
+      done
+    done
     i=$((i + 1))
   done
-  t=$(echo "$times" | tr ' ' '\n' | grep . | least)
-  echo "$format: wall ${t} s, file $(stat -c %s $format.avi) bytes, video $(video_bytes $format.avi) bytes"
-done
-ratio=$(awk -v a="$(stat -c %s default.avi)" -v b="$(stat -c %s compact.avi)" 'BEGIN { printf "%.1f", a / b }')
-echo "compact file: ${ratio}x smaller"
-rm -f default.avi compact.avi
-fi
-
-if wanted threads; then
-echo "== whole show, key-frame intervals on threads (least of $runs runs)"
-for threads in 1 8; do
-  i=0
-  best=""
-  while [ $i -lt "$runs" ]; do
-    line=$("$build/bench/compact_intervals" --threads $threads)
-    wall=$(echo "$line" | sed 's/.*wall_s \([0-9.]*\).*/\1/')
-    if [ -z "$best" ] || awk -v a="$wall" -v b="$(echo "$best" | sed 's/.*wall_s \([0-9.]*\).*/\1/')" 'BEGIN { exit !(a < b) }'; then
-      best=$line
-    fi
-    i=$((i + 1))
+  echo "load average after:  $(cut -d' ' -f1-3 /proc/loadavg)"
+  printf "%-8s %8s %8s %12s %12s %10s\n" format workers wall_s file_bytes video_bytes x_default
+  for format in default compact; do
+    for jobs in $workers; do
+      t=$(least < "times-$format-$jobs.txt")
+      d=$(least < "times-default-$jobs.txt")
+      printf "%-8s %8s %8s %12s %12s %10s\n" "$format" "$jobs" "$t" "$(stat -c %s "$format-$jobs.avi")" \
+        "$(video_bytes "$format-$jobs.avi")" "$(awk -v a="$t" -v b="$d" 'BEGIN { printf "%.2f", a / b }')"
+    done
   done
-  echo "$best"
-done
+  ratio=$(awk -v a="$(stat -c %s default-1.avi)" -v b="$(stat -c %s compact-1.avi)" 'BEGIN { printf "%.1f", a / b }')
+  echo "compact file: ${ratio}x smaller"
+  rm -f ./*.avi
 fi
 
 wanted spans || exit 0
 echo "== spans of 2000 passes: ours against ffmpeg's ZMBV encoder"
 printf "%-12s %12s %8s %12s %8s %12s %8s\n" span ours_bytes ours_s ffmpeg_bytes ffmpeg_s ffk300_bytes ffk300_s
 for from in 3000 12000 20000; do
-  line=$("$build/bench/compact_intervals" --from $from --passes 2000 --raw "$work/span.pal8" --avi "$work/ours.avi")
+  line=$("$build/bench/compact_span" --from $from --passes 2000 --raw "$work/span.pal8" --avi "$work/ours.avi")
   ours_s=$(echo "$line" | sed 's/.*encode_s \([0-9.]*\).*/\1/')
   ours=$(video_bytes ours.avi)
+  [ "${ours:-0}" -gt 0 ] || { echo "span $from: no frames encoded" >&2; exit 1; }
   input="-f rawvideo -pix_fmt pal8 -s 320x200 -r 70 -i span.pal8"
   # shellcheck disable=SC2086
   base=$(rtime $input -f null -)

@@ -3,7 +3,7 @@
 // scattered pixels, palette entries), each frame recorded as a key or a delta frame as the
 // input asks, with its sound from the input, and checkpoints of the header between frames.
 // The script's first byte chooses the recording: with bit 7 set the compact one's, at the
-// show's 320x200 (its encoder's only size) and at most four frames; otherwise the default one
+// show's 320x200 (its encoder's only size) and at most nine frames; otherwise the default one
 // at a size the byte sets: 0 the show's 320x200 (then at most two frames), else a smaller one
 // of at most 4096 pixels, whole blocks wide (16 to 320 pixels: the show's rows too) and 1 to
 // 200 rows high as the next byte says, which the encoder and the file take as they take the
@@ -35,7 +35,7 @@ namespace {
 
 constexpr uint32_t MOST_FRAMES = 6;          // keeps an input to about half a millisecond
 constexpr uint32_t MOST_SHOW_FRAMES = 9;     // at the show's size: runs of frames for three workers
-constexpr uint32_t MOST_COMPACT_FRAMES = 4;  // the compact encoder searches every motion vector
+constexpr uint32_t MOST_COMPACT_FRAMES = 9;  // compact runs of frames for three workers too
 constexpr int PIXELS = ZMBV_WIDTH * ZMBV_HEIGHT;
 constexpr int SMALL_PIXELS = 4096;  // at most, in a smaller picture
 

@@ -1,6 +1,7 @@
 // The real program's compact recordings against its default ones, as ffmpeg decodes them: the
-// same pictures (every frame, as rgb24) and the same sound, for the whole show, /TIME with
-// /FADE and /SCENE n; the same bytes run after run; and mpv plays a span of one from its middle.
+// same pictures (every frame, as rgb24) and the same sound, for the whole show (in the ordinary
+// build), /TIME with /FADE and /SCENE n; the same bytes run after run; and mpv plays a span of
+// one from its middle.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
@@ -17,6 +18,18 @@ using namespace rectest;
 
 namespace {
 
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool SANITIZED = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool SANITIZED = true;
+#else
+constexpr bool SANITIZED = false;
+#endif
+#else
+constexpr bool SANITIZED = false;
+#endif
+
 // Records with the program headless (/REC name /FAST and the words) in the scratch folder; its
 // exit code, and the report in *report.
 int record(const std::string& name, const std::string& words, std::string* report) {
@@ -30,16 +43,20 @@ int record(const std::string& name, const std::string& words, std::string* repor
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-// What ffmpeg decodes: one md5 line per video frame (as rgb24), or the md5 of the sound.
+// What ffmpeg decodes: one hash line per video frame (as rgb24), or the md5 of the sound. On
+// one thread: the show's small frames cost ffmpeg's threads more in handing them over than
+// they save, and murmur3 hashes the pictures in less than half md5's time.
 std::string decoded(const std::string& path, const char* what) {
   std::string errors;
   int status;
-  std::string out = run("ffmpeg -nostdin -v warning -i '" + path + "' " + what + " -", &errors, &status);
+  std::string out =
+      run("ffmpeg -nostdin -v warning -threads 1 -i '" + path + "' -filter_threads 1 " + what + " -", &errors,
+          &status);
   EXPECT_EQ(status, 0) << path;
   EXPECT_EQ(without_layout_note(errors), "") << path << ": not even a warning";
   return out;
 }
-const char* const PICTURES = "-map 0:v -fps_mode passthrough -f framemd5 -pix_fmt rgb24";
+const char* const PICTURES = "-map 0:v -fps_mode passthrough -f framehash -hash murmur3 -pix_fmt rgb24";
 const char* const SOUND = "-map 0:a -f md5";
 
 // The frame lines of a framemd5 listing (its comment lines left out).
@@ -73,6 +90,9 @@ TEST(CompactRecording, DecodesToTheDefaultRecordingsPicturesAndSound) {
   };
   const Case cases[] = {{"timed", "/TIME 0:30 /FADE 0:05"}, {"scene13", "/SCENE 13"}, {"whole", ""}};
   for (const Case& c : cases) {
+    // The sanitizers' build (its program some five times slower) leaves the whole show to the
+    // ordinary build's run of this test; the two spans stand in.
+    if (SANITIZED && std::string(c.name) == "whole") continue;
     SCOPED_TRACE(c.name);
     std::string plain = std::string(c.name) + "_default.avi", compact = std::string(c.name) + "_compact.avi";
     std::string plain_report, compact_report;

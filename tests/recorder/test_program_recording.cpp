@@ -110,7 +110,8 @@ TEST(ProgramRecording, EscDuringAPacedRecording) {
 
 // The file is the same byte for byte whatever the count of encoder workers, and so is the
 // report: the whole show (on one worker, on eight, and on every processor), /TIME with /FADE,
-// /SCENE n, and a compact recording.
+// /SCENE n, and compact recordings (one of the cracked ground, whose frames take the longest,
+// on one to eight workers and on every processor).
 TEST(ProgramRecording, SameFileWhateverTheWorkers) {
   struct Case {
     const char* words;
@@ -119,7 +120,8 @@ TEST(ProgramRecording, SameFileWhateverTheWorkers) {
   const Case cases[] = {{"/FAST", {"1", "8", nullptr}},
                         {"/FAST /TIME 0:30 /FADE 0:05", {"1", "3"}},
                         {"/FAST /SCENE 13", {"1", "5"}},
-                        {"/FAST /COMPACT /SCENE 4 /TIME 0:10 /FADE 0:02", {"1", "4"}}};
+                        {"/FAST /COMPACT /SCENE 4 /TIME 0:10 /FADE 0:02", {"1", "4"}},
+                        {"/FAST /COMPACT /SCENE 7 /TIME 0:10 /FADE 0:02", {"1", "2", "3", "8", nullptr}}};
   for (const Case& c : cases) {
     std::vector<uint8_t> first;
     std::string first_report;

@@ -52,9 +52,9 @@ std::vector<std::vector<uint8_t>> decode_frames(const std::vector<Chunk>& chunks
 }
 
 // Passes a test of a failure gives the recorder to notice it: with workers, the frames in
-// flight come first, in the compact format whole intervals of them (the show's line waits
-// while the ring is full, so the failure is always seen within the ring's frames).
-constexpr int MOST_PASSES = int(PIPELINE_MOST_INTERVALS + 2) * int(ZMBV_KEY_INTERVAL);
+// flight come first (the show's line waits while the ring is full, so the failure is always
+// seen within the ring's frames, well under a thousand for the tests' workers).
+constexpr int MOST_PASSES = 1000;
 
 }  // namespace
 

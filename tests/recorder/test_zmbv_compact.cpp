@@ -1,8 +1,10 @@
 // The compact recording's encoder on its own: every frame decodes (by the tests' decoder,
 // written from the format) to the picture through its palette at its fade level; a scroll
-// travels as motion vectors, not XOR data; the palette goes out only when it changes, as its
-// change; and the key-frame intervals encoded apart, by other encoders, in another order or
-// on other threads, join into exactly the stream of one encoder frame after frame.
+// travels as motion vectors, not XOR data; every block takes a vector that leaves the fewest
+// differing bytes of any in the range, whatever the width of the registers that count them; the
+// palette goes out only when it changes, as its change; and frames encoded apart (their
+// payloads and their compressions in any order, on other threads) and key-frame intervals
+// encoded apart join into exactly the stream of one encoder frame after frame.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -10,6 +12,7 @@
 #include <vector>
 
 #include "recorder/zmbv_compact.h"
+#include "recorder/zmbv_compact_search.h"
 #include "tests/fuzz/zmbv_decoder.h"
 #include "tests/recorder/recorder_test_util.h"
 
@@ -91,6 +94,20 @@ std::vector<std::vector<uint8_t>> serial_chunks(const std::vector<Frame>& frames
   }
   zmbv_compact_free(&e);
   return chunks;
+}
+
+// Bytes of the 8x8 block at (x, y) of `now` that differ from the block at (x + dx, y + dy) of
+// `before`, which reads as zeros outside the picture.
+int differing(const std::vector<uint8_t>& now, const std::vector<uint8_t>& before, int x, int y, int dx,
+              int dy) {
+  int count = 0;
+  for (int r = 0; r < 8; r++)
+    for (int i = 0; i < 8; i++) {
+      int sx = x + i + dx, sy = y + r + dy;
+      uint8_t old = sx >= 0 && sx < 320 && sy >= 0 && sy < 200 ? before[size_t(sy * 320 + sx)] : 0;
+      count += now[size_t((y + r) * 320 + x + i)] != old;
+    }
+  return count;
 }
 
 std::vector<std::vector<uint8_t>> split(const ZmbvCompactChunks& c) {
@@ -182,6 +199,102 @@ TEST(CompactEncoder, DeltasCarryMotionAndPaletteChangesOnly) {
   // The fade reaches the palette, not the pixels: again only the palette's change.
   EXPECT_EQ(chunks[4][0], 2);
   EXPECT_EQ(payloads[4].size(), 768u + 2000u);
+}
+
+// Each block of each delta takes a vector of the range (the format's, -15 to 15 here) with no
+// vector leaving fewer bytes that differ, found by counting every vector here one by one, and
+// carries XOR data exactly when its vector leaves any: on a scroll with stars, held frames, a
+// palette that rotates and noise. Counted in registers of 16 bytes the choice is the same.
+TEST(CompactEncoder, EveryBlockTakesAVectorThatLeavesTheFewestBytes) {
+  std::vector<Frame> frames = miniature_show(36);
+  frames.erase(frames.begin(), frames.begin() + 26);  // frames 26..35: scrolls, noise, scrolls
+  std::vector<std::vector<uint8_t>> chunks = serial_chunks(frames, 300);
+  zmbv_compact_search_set_width(16);
+  std::vector<std::vector<uint8_t>> narrow = serial_chunks(frames, 300);
+  zmbv_compact_search_set_width(32);
+  EXPECT_TRUE(narrow == chunks) << "the same bytes whatever the registers";
+
+  ZmbvInflater z;
+  int moved = 0, with_xor = 0;
+  for (size_t f = 0; f < frames.size(); f++) {
+    std::vector<uint8_t> payload;
+    ASSERT_TRUE(z.feed(chunks[f], &payload)) << f;
+    if (f == 0) continue;  // the key frame
+    const size_t table = chunks[f][0] & 2 ? 768 : 0;
+    ASSERT_GE(payload.size(), table + 2000) << f;
+    for (int b = 0; b < 1000; b++) {
+      const int x = b % 40 * 8, y = b / 40 * 8;
+      const int vx = int8_t(payload[table + size_t(b) * 2]) >> 1,
+                vy = int8_t(payload[table + size_t(b) * 2 + 1]) >> 1;
+      const bool xor_data = payload[table + size_t(b) * 2] & 1;
+      ASSERT_TRUE(vx >= -15 && vx <= 15 && vy >= -15 && vy <= 15) << f << ": " << vx << "," << vy;
+      const int chosen = differing(frames[f].pixels, frames[f - 1].pixels, x, y, vx, vy);
+      int fewest = 64;
+      for (int dy = -15; dy <= 15 && fewest > 0; dy++)
+        for (int dx = -15; dx <= 15 && fewest > 0; dx++) {
+          int c = differing(frames[f].pixels, frames[f - 1].pixels, x, y, dx, dy);
+          if (c < fewest) fewest = c;
+        }
+      ASSERT_EQ(chosen, fewest) << "frame " << f << " block " << b << " takes " << vx << "," << vy;
+      EXPECT_EQ(xor_data, chosen > 0) << "frame " << f << " block " << b;
+      moved += vx != 0 || vy != 0;
+      with_xor += xor_data;
+    }
+  }
+  EXPECT_GT(moved, 2000) << "the scrolls and the stars move";
+  EXPECT_GT(with_xor, 900) << "the noise matches nowhere";
+}
+
+// Frames encoded apart join into the serial stream: every payload made first, last first, on one
+// encoder (each from its own picture and the one before), then the compressions by threads side
+// by side, each frame with the window of the payloads since its key frame, in no order.
+TEST(CompactEncoder, FramesEncodedApartJoinIntoTheSerialStream) {
+  const uint32_t interval = 12;
+  std::vector<Frame> frames = miniature_show(50);
+  std::vector<std::vector<uint8_t>> serial = serial_chunks(frames, interval);
+  auto picture = [&](size_t i) {
+    return ZmbvPicture{frames[i].pixels.data(), frames[i].palette.data(), frames[i].level};
+  };
+
+  std::vector<std::vector<uint8_t>> payloads(frames.size());
+  std::vector<uint8_t> flags(frames.size());
+  ZmbvCompactEncoder e;
+  ASSERT_TRUE(zmbv_compact_init(&e));
+  std::vector<uint8_t> buffer(ZMBV_COMPACT_PAYLOAD_BYTES);
+  for (size_t i = frames.size(); i-- > 0;) {
+    const bool key = i % interval == 0;
+    const ZmbvPicture before = key ? ZmbvPicture{} : picture(i - 1);
+    uint32_t size = zmbv_compact_payload(&e, picture(i), key ? nullptr : &before, buffer.data(), &flags[i]);
+    payloads[i].assign(buffer.begin(), buffer.begin() + size);
+  }
+  zmbv_compact_free(&e);
+
+  std::vector<std::vector<uint8_t>> windows(frames.size());
+  std::vector<uint8_t> window(ZMBV_COMPACT_WINDOW);
+  uint32_t window_size = 0;
+  for (size_t i = 0; i < frames.size(); i++) {
+    if (i % interval == 0) window_size = 0;
+    windows[i].assign(window.begin(), window.begin() + window_size);
+    zmbv_compact_window_add(window.data(), &window_size, payloads[i].data(), uint32_t(payloads[i].size()));
+  }
+
+  const size_t workers = 3;
+  std::vector<std::vector<uint8_t>> apart(frames.size());
+  std::vector<std::thread> threads;
+  for (size_t t = 0; t < workers; t++)
+    threads.emplace_back([&, t] {
+      ZmbvCompactEncoder mine;
+      if (!zmbv_compact_init(&mine)) return;
+      for (size_t i = frames.size(); i-- > 0;) {
+        if (i % workers != t) continue;
+        uint32_t size = zmbv_compact_compress(&mine, payloads[i].data(), uint32_t(payloads[i].size()),
+                                              flags[i], windows[i].data(), uint32_t(windows[i].size()));
+        apart[i].assign(mine.chunk, mine.chunk + size);
+      }
+      zmbv_compact_free(&mine);
+    });
+  for (std::thread& t : threads) t.join();
+  for (size_t i = 0; i < frames.size(); i++) EXPECT_TRUE(apart[i] == serial[i]) << "frame " << i;
 }
 
 // Intervals encoded apart join into the serial stream: by one encoder that encoded other
